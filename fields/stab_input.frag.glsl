@@ -1,0 +1,29 @@
+#version 410 core
+// Steadies the alpha of the input picture over time. Both textures cover the
+// whole hardware texture, so no maxUV here.
+in vec2 uv;
+out vec4 fragColor;
+
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+
+void main()
+{
+    vec4 c = texture( inputTexture, uv );
+    vec4 p = texture( prevTex, uv );
+
+    // Follow by at least amin per frame, and at once where the edge really
+    // moved rather than flickered.
+    float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
+    // The previous half is undefined until warmed up.
+    float alpha = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
+
+    // Colour is this frame's wherever it has coverage; where the key just
+    // dropped out the last colour fills in while the alpha fades.
+    vec3 straight = c.a > 0.02 ? c.rgb / c.a
+                  : ( p.a > 0.001 ? p.rgb / p.a : vec3( 0.0 ) );
+
+    fragColor = vec4( straight * alpha, alpha );
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Off-screen targets of the framework: one framebuffer with one linear,
+// clamp-to-edge colour texture (RGBA8, RGBA16F or RGBA32F).
+#include "platform/gl.h"
+
+namespace kiv {
+
+class RenderTarget {
+ public:
+  RenderTarget() = default;
+  ~RenderTarget() = default;  // GL names are freed by Release() with the context current
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  // Fails at once while the framebuffer exists, and when GL cannot make a complete
+  // framebuffer (then nothing is kept). Bindings are left as they were.
+  bool Create(int width, int height, GLenum internalFormat);
+  void Release();
+  // Clears to transparent black, leaving bindings and viewport as they were.
+  void Clear();
+
+  bool Exists() const { return framebuffer_ != 0; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  GLenum Format() const { return format_; }
+  GLuint Framebuffer() const { return framebuffer_; }
+  GLuint Texture() const { return texture_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  GLenum format_ = GL_RGBA8;
+  GLuint framebuffer_ = 0;
+  GLuint texture_ = 0;
+};
+
+// Two targets and the index of the half holding the latest result. A temporal
+// pass reads Read(), draws into Write() and then flips.
+struct TargetPair {
+  RenderTarget half[2];
+  int read = 0;  // persists through re-creation
+
+  RenderTarget& Read() { return half[read]; }
+  RenderTarget& Write() { return half[read ^ 1]; }
+  void Flip() { read ^= 1; }
+  void Release() {
+    half[0].Release();
+    half[1].Release();
+  }
+};
+
+// Binds a target for a pass and puts back the draw and read framebuffers and the
+// viewport it found when it goes out of scope.
+class PassScope {
+ public:
+  explicit PassScope(const RenderTarget& target);
+  ~PassScope();
+  PassScope(const PassScope&) = delete;
+  PassScope& operator=(const PassScope&) = delete;
+
+ private:
+  GLint drawFramebuffer_ = 0;
+  GLint readFramebuffer_ = 0;
+  GLint viewport_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace kiv

@@ -1,0 +1,3 @@
+#pragma once
+// The one include for OpenGL declarations: the loader generated at build time.
+#include <glad/gl.h>

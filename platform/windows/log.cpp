@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/log.h"
+
+namespace kiv::platform {
+
+void WriteLog(const char* text) {
+  OutputDebugStringA(text);
+  OutputDebugStringA("\n");
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace kiv::platform

@@ -1,0 +1,61 @@
+#pragma once
+// The host's own GL objects: an input texture and an output framebuffer.
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl.h"
+
+namespace kiv::host {
+
+// An RGBA8 input texture. The picture (width x height) sits in the lower-left
+// corner of a possibly larger allocation (hardware width x height), as hosts do.
+class InputTexture {
+ public:
+  InputTexture(int width, int height, int hardwareWidth = 0, int hardwareHeight = 0);
+  ~InputTexture();
+  InputTexture(const InputTexture&) = delete;
+  InputTexture& operator=(const InputTexture&) = delete;
+
+  // `rgba` holds width x height premultiplied pixels, bottom row first. The unused
+  // part of the allocation is filled with `padding` (RGBA8) so tests can see reads
+  // outside the picture.
+  void Upload(const std::uint8_t* rgba, std::uint32_t padding = 0);
+  void Upload(const std::vector<std::uint8_t>& rgba, std::uint32_t padding = 0) {
+    Upload(rgba.data(), padding);
+  }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int HardwareWidth() const { return hardwareWidth_; }
+  int HardwareHeight() const { return hardwareHeight_; }
+  GLuint Handle() const { return texture_; }
+
+ private:
+  int width_, height_, hardwareWidth_, hardwareHeight_;
+  GLuint texture_ = 0;
+};
+
+// The host's output: an RGBA8 colour texture behind a framebuffer.
+class HostFramebuffer {
+ public:
+  HostFramebuffer(int width, int height);
+  ~HostFramebuffer();
+  HostFramebuffer(const HostFramebuffer&) = delete;
+  HostFramebuffer& operator=(const HostFramebuffer&) = delete;
+
+  bool Complete() const;
+  void Clear(float r, float g, float b, float a);
+  // Bottom row first, RGBA8.
+  std::vector<std::uint8_t> ReadPixels() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  GLuint Framebuffer() const { return framebuffer_; }
+  GLuint Texture() const { return texture_; }
+
+ private:
+  int width_, height_;
+  GLuint framebuffer_ = 0;
+  GLuint texture_ = 0;
+};
+
+}  // namespace kiv::host
