@@ -112,7 +112,7 @@ Result ProcessFrame(CFFGLPlugin* instance, const FrameRecord* frame) {
 
 Result PollEvents(CFFGLPlugin* instance, EventList* list) {
   instance->BeforeEventPoll();
-  if (list == nullptr) return kSuccess;
+  if (list == nullptr) return kFailure;  // nowhere to write the count
   if (list->events == nullptr) {
     std::uint32_t pending = 0;
     for (std::uint32_t i = 0; i < instance->ParameterCount(); ++i) {

@@ -17,8 +17,17 @@ void* OpenGlLibrary() {
   return library;
 }
 
-// A window-system library the host already loaded, or nullptr.
-void* LoadedLibrary(const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD); }
+// A window-system library the host has loaded, or nullptr. The first handle found is
+// kept: the library stays loaded for the life of the process anyway.
+void* LoadedLibrary(void*& cached, const char* name) {
+  if (cached == nullptr) cached = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+  return cached;
+}
+
+void* g_egl = nullptr;
+void* g_glx = nullptr;
+void* Egl() { return LoadedLibrary(g_egl, "libEGL.so.1"); }
+void* Glx() { return LoadedLibrary(g_glx, "libGLX.so.0"); }
 
 using GetProc = void* (*)(const char*);
 
@@ -26,12 +35,12 @@ GLADapiproc ResolveGl(const char* name) {
   if (void* library = OpenGlLibrary()) {
     if (void* symbol = dlsym(library, name)) return reinterpret_cast<GLADapiproc>(symbol);
   }
-  if (void* egl = LoadedLibrary("libEGL.so.1")) {
+  if (void* egl = Egl()) {
     if (auto get = reinterpret_cast<GetProc>(dlsym(egl, "eglGetProcAddress"))) {
       if (void* symbol = get(name)) return reinterpret_cast<GLADapiproc>(symbol);
     }
   }
-  if (void* glx = LoadedLibrary("libGLX.so.0")) {
+  if (void* glx = Glx()) {
     if (auto get = reinterpret_cast<GetProc>(dlsym(glx, "glXGetProcAddressARB"))) {
       if (void* symbol = get(name)) return reinterpret_cast<GLADapiproc>(symbol);
     }
@@ -48,12 +57,12 @@ bool LoadGlEntryPoints() {
 
 const void* CurrentGlContext() {
   using GetContext = const void* (*)();
-  if (void* egl = LoadedLibrary("libEGL.so.1")) {
+  if (void* egl = Egl()) {
     if (auto get = reinterpret_cast<GetContext>(dlsym(egl, "eglGetCurrentContext"))) {
       if (const void* context = get()) return context;
     }
   }
-  if (void* glx = LoadedLibrary("libGLX.so.0")) {
+  if (void* glx = Glx()) {
     if (auto get = reinterpret_cast<GetContext>(dlsym(glx, "glXGetCurrentContext"))) {
       if (const void* context = get()) return context;
     }

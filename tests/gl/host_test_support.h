@@ -1,0 +1,112 @@
+#pragma once
+// Helpers shared by the host-contract GL tests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gl.h"
+#include "support/gl_test_env.h"
+
+namespace kiv::test {
+
+// A private copy of a plug-in file, loaded as a library of its own: its process-wide
+// state (prototype, GL-loading record, clock variant) starts fresh whatever other
+// tests of this process did with the original.
+inline std::unique_ptr<host::PluginLibrary> LoadFreshCopy(const std::string& path) {
+  static int copies = 0;
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() /
+      ("kiv_copy_" + std::to_string(getpid()) + "_" + std::to_string(++copies) + ".so");
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+  auto library = LoadLibrary(copy.string());
+  std::filesystem::remove(copy);  // the mapping stays valid
+  return library;
+}
+
+// Everything written to standard output (fd 1) between construction and Finish().
+class StdoutCapture {
+ public:
+  StdoutCapture() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    saved_ = dup(1);
+    dup2(fileno(file_), 1);
+  }
+  ~StdoutCapture() { Finish(); }
+  std::string Finish() {
+    if (file_ == nullptr) return text_;
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+    std::rewind(file_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
+      text_.append(buffer, n);
+    }
+    std::fclose(file_);
+    file_ = nullptr;
+    return text_;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+  std::string text_;
+};
+
+inline int CountOccurrences(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Names of the program and shader objects alive in the current context. Shaders and
+// programs share one name space; the scan bound is far above what a test run creates.
+inline std::set<GLuint> LiveProgramObjects() {
+  std::set<GLuint> names;
+  for (GLuint name = 1; name < 16384; ++name) {
+    if (glIsProgram(name) == GL_TRUE || glIsShader(name) == GL_TRUE) names.insert(name);
+  }
+  return names;
+}
+
+// What the uniform probe plug-in (tests/plugins/uniform_probe.cpp) wrote: one 32-bit
+// word per column of 16, read from the middle of each column so that a bilinear
+// upscale of the picture would not disturb it.
+struct ProbeValues {
+  float time, deltaTime;
+  std::int32_t frame;
+  float resolutionX, resolutionY, bpm, phase, strips, renderScale;
+};
+
+inline ProbeValues ReadProbe(const host::HostFramebuffer& target) {
+  const std::vector<std::uint8_t> pixels = target.ReadPixels();
+  auto word = [&](int column) {
+    const int x = (2 * column + 1) * target.Width() / 32;
+    const int y = target.Height() / 2;
+    const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * target.Width() + x) * 4];
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  auto number = [&](int column) {
+    const std::uint32_t bits = word(column);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  };
+  return {number(0), number(1), static_cast<std::int32_t>(word(2)),
+          number(3), number(4), number(5),
+          number(6), number(7), number(8)};
+}
+
+}  // namespace kiv::test
