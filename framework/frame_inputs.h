@@ -14,6 +14,11 @@ struct FrameInputs {
   GLuint inputTexture = 0;
   float maxUV[2] = {1.0f, 1.0f};
   int fieldWidth = 480, fieldHeight = 0;
+  // Read halves of the analysis fields once stage "fields" ran (0 while absent); the
+  // pre and state passes bind them like the main pass does.
+  GLuint maskField = 0;
+  GLuint motionField = 0;  // only when the effect has the motion field
+  GLuint physField = 0;
   float beatClock = 0.0f;
   double hostTime = 0.0;
 };

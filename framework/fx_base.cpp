@@ -28,26 +28,79 @@ void FXBase::EnableHistory(int frames, float scale, float interval) {
   echoInterval = interval;
 }
 
-ffgl::Result FXBase::BuildResources() {
+const std::vector<FXBase::ProgramEntry>& FXBase::ProgramTable() {
   using namespace kiv::glsl;
+  using Use = ProgramUse;
   const std::string_view pass = framework_pass_vert;
-  auto build = [&](kiv::ShaderProgram& program, std::string_view fragment) {
-    return program.Build(pass, {}, fragment);
+  // BuildResources order first; the state and pre texts come from the effect.
+  static const std::vector<ProgramEntry> table = {
+      {"mask", Use::kAlways, pass, fields_mask_frag, &Programs::mask},
+      {"blur", Use::kAlways, pass, fields_blur_frag, &Programs::blur},
+      {"motion", Use::kMotion, pass, fields_motion_frag, &Programs::motionField},
+      {"state", Use::kState, {}, {}, &Programs::state},
+      {"pre", Use::kPre, {}, {}, &Programs::pre},
+      {"input_copy", Use::kEcho, pass, framework_input_copy_frag, &Programs::inputCopy},
+      {"physics", Use::kAlways, pass, fields_physics_frag, &Programs::physics},
+      {"stab_input", Use::kAlways, pass, fields_stab_input_frag, &Programs::inputStabilisation},
+      {"stab_field", Use::kAlways, pass, fields_stab_field_frag, &Programs::fieldStabilisation},
+      {"inertia", Use::kInertia, pass, fields_inertia_frag, &Programs::inertia},
+      {"motion_history", Use::kOnFirstNeed, pass, fields_motion_history_frag,
+       &Programs::motionHistory},
+      {"copy", Use::kOnFirstNeed, pass, framework_copy_frag, &Programs::plainCopy},
   };
-  auto buildEffectText = [&](kiv::ShaderProgram& program, const std::string& text) {
-    return program.Build(VertexText(), {}, ComposeFragmentText(text));
-  };
-  const bool ok = build(programs_.mask, fields_mask_frag) &&
-                  build(programs_.blur, fields_blur_frag) &&
-                  (!motionEnabled || build(programs_.motionField, fields_motion_frag)) &&
-                  (!stateEnabled || buildEffectText(programs_.state, stateSource)) &&
-                  (!preEnabled || buildEffectText(programs_.pre, preSource)) &&
-                  (echoFrames <= 0 || build(programs_.inputCopy, framework_input_copy_frag)) &&
-                  build(programs_.physics, fields_physics_frag) &&
-                  build(programs_.inputStabilisation, fields_stab_input_frag) &&
-                  build(programs_.fieldStabilisation, fields_stab_field_frag) &&
-                  (!genericInertia || build(programs_.inertia, fields_inertia_frag));
-  return ok ? ffgl::kSuccess : ffgl::kFailure;
+  return table;
+}
+
+std::string_view FXBase::ProgramVertexText(const ProgramEntry& entry) const {
+  return entry.vertex.empty() ? std::string_view(VertexText()) : entry.vertex;
+}
+
+std::string FXBase::ProgramFragmentText(const ProgramEntry& entry) const {
+  switch (entry.use) {
+    case ProgramUse::kState:
+      return ComposeFragmentText(stateSource);
+    case ProgramUse::kPre:
+      return ComposeFragmentText(preSource);
+    default:
+      return std::string(entry.fragment);
+  }
+}
+
+bool FXBase::BuiltAtSetUp(const ProgramEntry& entry) const {
+  switch (entry.use) {
+    case ProgramUse::kAlways:
+      return true;
+    case ProgramUse::kMotion:
+      return motionEnabled;
+    case ProgramUse::kState:
+      return stateEnabled;
+    case ProgramUse::kPre:
+      return preEnabled;
+    case ProgramUse::kEcho:
+      return echoFrames > 0;
+    case ProgramUse::kInertia:
+      return genericInertia;
+    case ProgramUse::kOnFirstNeed:
+      return false;
+  }
+  return false;
+}
+
+bool FXBase::BuildListed(kiv::ShaderProgram Programs::*program) {
+  for (const ProgramEntry& entry : ProgramTable()) {
+    if (entry.program == program) {
+      return (programs_.*program).Build(ProgramVertexText(entry), {}, ProgramFragmentText(entry));
+    }
+  }
+  return false;
+}
+
+ffgl::Result FXBase::BuildResources() {
+  // Stops at the first failure; what was built stays until ReleaseResources.
+  for (const ProgramEntry& entry : ProgramTable()) {
+    if (BuiltAtSetUp(entry) && !BuildListed(entry.program)) return ffgl::kFailure;
+  }
+  return ffgl::kSuccess;
 }
 
 void FXBase::ReleaseResources() {
@@ -59,4 +112,20 @@ void FXBase::ReleaseResources() {
         &programs_.debrisRender}) {
     program->Release();
   }
+  fields_.Release();
+  stabInput_.Release();
+  revealField_.Release();
+  stabInputSize_ = {};
+  scaledSlot_.Release();
+  debrisSlot_.Release();
+  scaledTargetSize_ = {};
+  ReleaseExtraPasses();
+  ReleaseDebris();
+  ReleasePerfQueries();
+  // The next frame starts like the first; the bar counter, the frame step and the pair
+  // indices carry on.
+  stabActive_ = false;
+  historyActive_ = false;
+  historyFailed_ = false;
+  copyFailed_ = false;
 }

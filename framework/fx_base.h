@@ -3,8 +3,14 @@
 // programs, the frame pipeline and the hooks an effect may override around it.
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fields/field_set.h"
+#include "framework/frame_inputs.h"
+#include "framework/frame_math.h"
+#include "framework/render_target.h"
 #include "framework/shader_program.h"
+#include "framework/target_pool.h"
 #include "host/ffglqs_plugin.h"
 
 class FXBase : public ffglqs::Effect {
@@ -32,6 +38,27 @@ class FXBase : public ffglqs::Effect {
   int AutoMaterial() const { return autoMaterial; }
   const std::string& PreSource() const { return preSource; }
   const std::string& StateSource() const { return stateSource; }
+  const kiv::FieldSet& FieldTargets() const { return fields_; }
+  const kiv::TargetPair& StabInputTargets() const { return stabInput_; }
+  const kiv::TargetPair& RevealFieldTargets() const { return revealField_; }
+  const kiv::PoolSlot& ScaledSlot() const { return scaledSlot_; }
+  float FrameStepSeconds() const { return frameStep_; }
+
+  // The eight stages of a frame, in order; the performance monitor times each.
+  enum class Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };
+
+  // Texture units of the main pass's inputs.
+  struct MainUnit {
+    static constexpr int kInput = 0;
+    static constexpr int kMaskField = 1;
+    static constexpr int kMotionField = 3;
+    static constexpr int kPreTex = 4;
+    static constexpr int kPhysField = 5;
+    static constexpr int kRevealField = 6;
+    static constexpr int kStateTex = 8;
+    static constexpr int kEchoTex0 = 9;
+    static constexpr int kInertiaField = 15;
+  };
 
  protected:
   // Ends the effect's constructor: adds the common parameters, records the pipeline
@@ -55,6 +82,9 @@ class FXBase : public ffglqs::Effect {
   std::string preSource;
   std::string stateSource;
 
+  // Parameter value by name; `absent` when the effect has no such parameter.
+  float ParamValue(std::string_view name, float absent) const;
+
   // Pass settings.
   float preScale = 0.5f;
   double preMaxPixels = 1036800.0;
@@ -66,6 +96,50 @@ class FXBase : public ffglqs::Effect {
 
  private:
   void AddCommonParameters(bool make3D, int maskPreset);
+
+  // Frame pipeline (framework/frame_pipeline.cpp).
+  enum class MainRoute { kDirect, kScaled, kDebris };
+  // Values several stages of one frame read.
+  struct FrameChoices {
+    float edgeSmooth = 0.8f;
+    float amin = 0.0f;  // stabilisation floor of the frame
+    bool bigOutput = false;
+  };
+  bool EnterFrame(const ffgl::TextureRecord& input, kiv::FrameInputs& in);
+  MainRoute ChooseMainRoute(const kiv::FrameInputs& in);
+  void RunMainPass(const kiv::FrameInputs& in, MainRoute route);
+  void RunBlit(const kiv::FrameInputs& in);
+
+  // Debris route (framework/debris_route.cpp): a frame renders its main pass into the
+  // debris slot's picture only when PrepareDebris succeeds; RunDebris then composes
+  // the output into the host framebuffer.
+  bool PrepareDebris(int width, int height);
+  void RunDebris(const kiv::FrameInputs& in);
+  void ReleaseDebris();
+
+  // Analysis fields (fields/*.cpp).
+  bool EnsureFieldSet(int fieldHeight);
+  void RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input);
+  bool EnsureStabInput(kiv::Size size);
+  bool EnsureRevealField(kiv::Size size);
+  void RunInputStabilisation(GLuint hostInput);
+  void RunMotionHistory();
+  void RunFieldsStage(const kiv::FrameInputs& in);
+  void RunMaskPass(const kiv::FrameInputs& in);
+  void RunHorizontalBlur(const kiv::FrameInputs& in);
+  void RunVerticalBlur(const kiv::FrameInputs& in);
+  void RunFieldStabilisation();
+  void RunMotionField(const kiv::FrameInputs& in);
+  void AdvanceFrameStep(double hostTime);
+  void RunPhysics(const kiv::FrameInputs& in, float inertia);
+  void RunInertiaPrefilter(const kiv::FrameInputs& in);
+
+  // Performance monitor (framework/perf_monitor.cpp).
+  void PerfFrameBegin();
+  void PassMark(Stage stage);
+  void PassTimesEnd();
+  void PerfFrameEnd(int width, int height, float scale);
+  void ReleasePerfQueries();
 
   struct Programs {
     kiv::ShaderProgram mask;
@@ -85,4 +159,79 @@ class FXBase : public ffglqs::Effect {
     kiv::ShaderProgram debrisRender;
   };
   Programs programs_;
+
+  // Render targets of the pipeline and the analysis fields.
+  kiv::FieldSet fields_;
+  kiv::TargetPair stabInput_;    // RGBA8, the input's hardware size capped by the render size
+  kiv::Size stabInputSize_;      // 0 x 0 = none
+  kiv::TargetPair revealField_;  // RGBA8, as stabInput_
+  kiv::PoolSlot scaledSlot_;
+  kiv::PoolSlot debrisSlot_;
+  kiv::Size scaledTargetSize_;  // this frame's scaled picture target; 0 x 0 = none
+
+  // Frame state.
+  float frameStep_ = 1.0f / 60.0f;
+  double lastPhysicsTime_ = -1.0;
+  kiv::BarClock barClock_;
+  FrameChoices frame_;
+  bool stabActive_ = false;
+  bool historyActive_ = false;
+  bool historyFailed_ = false;
+  bool copyFailed_ = false;
+  kiv::WarmUp stabWarmup_;
+  kiv::WarmUp fieldStabWarmup_;
+  kiv::WarmUp motionWarmup_;
+  kiv::WarmUp physWarmup_;
+  kiv::WarmUp historyWarmup_;
+
+  // The table of the framework's own programs (fx_base.cpp): BuildResources walks it in order,
+  // the lazily built ones come from it too, and the shader dump writes from it, so what is dumped
+  // is what is built.
+ public:
+  enum class ProgramUse { kAlways, kMotion, kState, kPre, kEcho, kInertia, kOnFirstNeed };
+  struct ProgramEntry {
+    std::string_view name;      // also the stem of the dumped file
+    ProgramUse use;
+    std::string_view vertex;    // empty: the effect's vertex text
+    std::string_view fragment;  // empty for the state and pre programs: composed from the effect
+    kiv::ShaderProgram Programs::*program;
+  };
+  static const std::vector<ProgramEntry>& ProgramTable();
+  // The texts handed to GL for an entry of this instance.
+  std::string_view ProgramVertexText(const ProgramEntry& entry) const;
+  std::string ProgramFragmentText(const ProgramEntry& entry) const;
+  // Whether BuildResources builds the entry for this instance.
+  bool BuiltAtSetUp(const ProgramEntry& entry) const;
+
+ private:
+  // Builds the listed program that lives in `program`; false when it fails or is not listed.
+  bool BuildListed(kiv::ShaderProgram Programs::*program);
+
+  // Pre, state and echo passes (stages "hist", "pre" and "state"; extra_passes.cpp).
+ public:
+  // Read-only view for tests: the pre-pass target as the main pass reads it.
+  const kiv::RenderTarget& PreTarget() const { return preTarget_; }
+
+ private:
+  void RunEchoStage(const kiv::FrameInputs& inputs);
+  void RunPreStage(const kiv::FrameInputs& inputs);
+  void RunStateStage(const kiv::FrameInputs& inputs);
+  // Binds preTex, stateTex and the echo ring (with their uniforms) on the main program,
+  // each only while its target exists.
+  void BindExtraMainInputs(kiv::ShaderProgram& program, const kiv::FrameInputs& inputs);
+  void UnbindExtraMainInputs();
+  // GL teardown: targets released, sizes 0, echo head 0, last capture and state times -1.
+  void ReleaseExtraPasses();
+
+  kiv::RenderTarget preTarget_;
+  int preTargetSize_[2] = {0, 0};
+  kiv::TargetPair stateTex_;
+  int stateSize_[2] = {0, 0};
+  double lastStateTime_ = -1.0;
+  float stateDt_ = 1.0f / 60.0f;
+  kiv::RenderTarget echoRing_[4];
+  int echoSize_[2] = {0, 0};
+  int echoHead_ = 0;
+  double echoCaptureTimes_[4] = {0.0, 0.0, 0.0, 0.0};
+  double lastEchoCaptureTime_ = -1.0;
 };

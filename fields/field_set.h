@@ -1,0 +1,60 @@
+#pragma once
+// The field-size targets of the analysis fields, 480 x fieldHeight, all RGBA16F.
+#include "framework/frame_math.h"
+#include "framework/render_target.h"
+
+namespace kiv {
+
+// physField (body velocity, spring displacement) and physVTex (spring velocity,
+// tracked signal) are written by the two stages of one physics step, so they
+// advance on one shared index.
+struct PhysicsPairs {
+  RenderTarget field[2];
+  RenderTarget velocity[2];
+  int read = 0;  // persists through re-creation
+
+  RenderTarget& ReadField() { return field[read]; }
+  RenderTarget& ReadVelocity() { return velocity[read]; }
+  RenderTarget& WriteField() { return field[read ^ 1]; }
+  RenderTarget& WriteVelocity() { return velocity[read ^ 1]; }
+  const RenderTarget& ReadField() const { return field[read]; }
+  const RenderTarget& ReadVelocity() const { return velocity[read]; }
+  void Flip() { read ^= 1; }
+};
+
+struct FieldSet {
+  RenderTarget maskRaw;      // mask pass, then the vertical blur
+  RenderTarget maskScratch;  // horizontal blur
+  TargetPair maskField;      // field stabilisation; its read half is `maskField`
+  TargetPair motionField;    // only with motion detection
+  PhysicsPairs physics;
+  RenderTarget inertiaField;  // only with the generic inertia
+  Size size;                  // 0 x 0 until the set has been made
+
+  // The recorded size matches and every target the effect needs exists.
+  bool Valid(Size wanted, bool motion, bool inertia) const {
+    if (size != wanted) return false;
+    if (!maskRaw.Exists() || !maskScratch.Exists()) return false;
+    if (!maskField.half[0].Exists() || !maskField.half[1].Exists()) return false;
+    if (motion && (!motionField.half[0].Exists() || !motionField.half[1].Exists())) return false;
+    for (int i = 0; i < 2; ++i) {
+      if (!physics.field[i].Exists() || !physics.velocity[i].Exists()) return false;
+    }
+    return !inertia || inertiaField.Exists();
+  }
+
+  void Release() {
+    maskRaw.Release();
+    maskScratch.Release();
+    maskField.Release();
+    motionField.Release();
+    for (int i = 0; i < 2; ++i) {
+      physics.field[i].Release();
+      physics.velocity[i].Release();
+    }
+    inertiaField.Release();
+    size = {};
+  }
+};
+
+}  // namespace kiv

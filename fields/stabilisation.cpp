@@ -1,0 +1,93 @@
+// Temporal stabilisation: stage "stab" with the input stabilisation (and the motion
+// history it feeds), and the field stabilisation of stage "fields".
+#include "framework/fx_base.h"
+#include "framework/pass_bindings.h"
+
+void FXBase::RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input) {
+  // Both stabilisations use the floor from the previous frame's step; stage "fields"
+  // computes this frame's step afterwards.
+  frame_.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
+  frame_.amin = kiv::StabilisationFloor(frame_.edgeSmooth, frameStep_);
+
+  const bool reveal =
+      motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+  const bool wanted = ParamValue("Scope", 1.0f) >= 0.5f && frame_.edgeSmooth > 0.001f;
+  if (!wanted && !reveal) {
+    stabActive_ = false;
+    historyActive_ = false;
+    return;
+  }
+  if (!stabActive_) {
+    stabWarmup_.Restart();
+    historyWarmup_.Restart();
+  }
+  if (reveal && !historyActive_) historyWarmup_.Restart();
+  stabActive_ = true;
+  historyActive_ = reveal;
+
+  const kiv::Size size = kiv::StabInputSize(static_cast<int>(input.hardwareWidth),
+                                            static_cast<int>(input.hardwareHeight), in.renderScale,
+                                            {in.renderWidth, in.renderHeight});
+  // Without the pair the frame goes on with the host's picture; the next frame retries.
+  if (!EnsureStabInput(size)) return;
+
+  bool historyReady = false;
+  if (reveal) {
+    if (!programs_.motionHistory.Ready() && !historyFailed_) {
+      historyFailed_ = !BuildListed(&Programs::motionHistory);
+    }
+    historyReady = programs_.motionHistory.Ready() && EnsureRevealField(size);
+  }
+
+  RunInputStabilisation(input.handle);
+  // Holds the whole hardware texture, so maxUV applies to it unchanged.
+  in.inputTexture = stabInput_.Read().Texture();
+  if (historyReady) RunMotionHistory();
+}
+
+bool FXBase::EnsureStabInput(kiv::Size size) {
+  if (size == stabInputSize_ && stabInput_.half[0].Exists()) return true;
+  stabInput_.Release();
+  // The reveal trail covers the same picture at the same size.
+  revealField_.Release();
+  stabInputSize_ = {};
+  if (!stabInput_.half[0].Create(size.width, size.height, GL_RGBA8) ||
+      !stabInput_.half[1].Create(size.width, size.height, GL_RGBA8)) {
+    stabInput_.Release();
+    return false;
+  }
+  stabInputSize_ = size;
+  stabWarmup_.Restart();
+  historyWarmup_.Restart();
+  return true;
+}
+
+void FXBase::RunInputStabilisation(GLuint hostInput) {
+  {
+    const kiv::PassScope scope(stabInput_.Write());
+    kiv::PassBindings bind(programs_.inputStabilisation);
+    bind.Texture("inputTexture", 0, hostInput);
+    bind.Texture("prevTex", 1, stabInput_.Read().Texture());
+    bind.Program().SetUniform("amin", frame_.amin);
+    bind.Program().SetUniform("warm", stabWarmup_.Warm());
+    Quad().Draw();
+  }
+  stabInput_.Flip();
+  stabWarmup_.CountDown();
+}
+
+void FXBase::RunFieldStabilisation() {
+  kiv::TargetPair& maskField = fields_.maskField;
+  {
+    const kiv::PassScope scope(maskField.Write());
+    kiv::PassBindings bind(programs_.fieldStabilisation);
+    bind.Texture("curTex", 0, fields_.maskRaw.Texture());
+    bind.Texture("prevTex", 1, maskField.Read().Texture());
+    // With "Edge_Smooth" off the field passes straight through.
+    bind.Program().SetUniform("amin", frame_.edgeSmooth > 0.001f ? frame_.amin : 1.0f);
+    bind.Program().SetUniform("warm", fieldStabWarmup_.Warm());
+    Quad().Draw();
+  }
+  maskField.Flip();
+  fieldStabWarmup_.CountDown();
+}

@@ -1,0 +1,135 @@
+// Temporal stabilisation of the input picture and of the mask field, against the CPU
+// formulas: the blend floor from "Edge_Smooth" and the frame step, the jump to the new
+// alpha where the edge really moved, and the colour kept where the key dropped out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/field_reference.h"
+#include "support/pipeline_harness.h"
+
+namespace {
+
+using kiv::fieldref::Image;
+using kiv::fieldref::Rgba;
+using kiv::test::DirectInstance;
+using kiv::test::Pixel;
+
+constexpr int kWidth = 240, kHeight = 16;  // field 480 x 32
+// RGBA8 rounding of the stored result, plus a little for the filter arithmetic.
+constexpr float kByteTolerance = 1.2f / 255.0f;
+constexpr float kHalfFloatTolerance = 2e-3f;
+
+// Four bands across the picture. Before: A alpha 200, B opaque, C empty, D opaque.
+// After: A flickers up by 13 steps, B's edge moves (alpha 0.5), C stays empty and
+// D's key drops out (alpha 3 / 255) with another colour.
+Pixel Before(int x, int) {
+  switch (x * 4 / kWidth) {
+    case 0:
+      return {0.8f, 0.3f, 0.2f, 200 / 255.0f};
+    case 1:
+      return {0.1f, 0.9f, 0.5f, 1.0f};
+    case 2:
+      return {0.5f, 0.5f, 0.5f, 0.0f};
+    default:
+      return {1.0f, 0.0f, 0.0f, 1.0f};
+  }
+}
+
+Pixel After(int x, int y) {
+  Pixel p = Before(x, y);
+  switch (x * 4 / kWidth) {
+    case 0:
+      p.a = 213 / 255.0f;
+      break;
+    case 1:
+      p.a = 128 / 255.0f;
+      break;
+    case 3:
+      p = {0.0f, 0.0f, 1.0f, 3 / 255.0f};
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+struct StabCase {
+  const char* name;
+  float edgeSmooth;
+  double step;  // host time between frames
+};
+
+TEST(FieldsStabilisation, FollowsTheFormulasOnTheThirdFrame) {
+  const StabCase cases[] = {
+      {"Edge_Smooth 0.8 at 60 fps", 0.8f, 1.0 / 60.0},
+      {"Edge_Smooth 0.8 at 30 fps", 0.8f, 1.0 / 30.0},
+      {"Edge_Smooth 1 at 60 fps", 1.0f, 1.0 / 60.0},
+      {"Edge_Smooth 0", 0.0f, 1.0 / 60.0},
+  };
+  const auto before = kiv::test::Picture(kWidth, kHeight, Before);
+  const auto after = kiv::test::Picture(kWidth, kHeight, After);
+  const Image afterImage = kiv::test::ToImage(after, kWidth, kHeight);
+
+  for (const StabCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DirectInstance instance(kWidth, kHeight);
+    ASSERT_TRUE(instance.Ready());
+    instance.Effect().Set("Edge_Smooth", c.edgeSmooth);
+    kiv::host::InputTexture input(kWidth, kHeight);
+    const double t0 = 20.0;
+
+    // Two warm-up frames, then the changed picture.
+    input.Upload(before);
+    ASSERT_EQ(instance.Frame(input, t0), ffgl::kSuccess);
+    ASSERT_EQ(instance.Frame(input, t0 + c.step), ffgl::kSuccess);
+    const FXBase& fx = instance.Effect();
+    const bool stabilised = c.edgeSmooth > 0.001f;
+    ASSERT_EQ(fx.StabInputTargets().half[0].Exists(), stabilised);
+    const Image previousInput =
+        stabilised ? kiv::test::ReadTarget(kiv::test::ReadHalf(fx.StabInputTargets())) : Image();
+    const Image previousField =
+        kiv::test::ReadTarget(kiv::test::ReadHalf(fx.FieldTargets().maskField));
+
+    input.Upload(after);
+    ASSERT_EQ(instance.Frame(input, t0 + 2.0 * c.step), ffgl::kSuccess);
+    // The floor comes from the step stored by the frame before.
+    const float step = kiv::fieldref::physicsFrameStep(t0, t0 + c.step);
+
+    if (stabilised) {
+      const float amin = kiv::fieldref::stabAmin(c.edgeSmooth, step);
+      const Image actual = kiv::test::ReadTarget(kiv::test::ReadHalf(fx.StabInputTargets()));
+      ASSERT_EQ(actual.width, kWidth);
+      ASSERT_EQ(actual.height, kHeight);
+      Image expected(kWidth, kHeight);
+      for (std::size_t i = 0; i < expected.texels.size(); ++i) {
+        expected.texels[i] = kiv::fieldref::stabInputTexel(afterImage.texels[i],
+                                                           previousInput.texels[i], amin, 1.0f);
+      }
+      const auto difference = kiv::test::Compare(actual, expected);
+      EXPECT_LE(difference.max, kByteTolerance) << difference;
+      // Flicker moves the stored alpha by the floor only; a real move is taken at once.
+      const int y = kHeight / 2;
+      EXPECT_NEAR(actual.at(30, y).a * 255.0f, 200.0f + amin * 13.0f, 0.6f);
+      EXPECT_NEAR(actual.at(90, y).a * 255.0f, 128.0f, 0.6f);
+      EXPECT_NEAR(actual.at(210, y).a * 255.0f, 3.0f, 0.6f);
+      EXPECT_GT(actual.at(210, y).r, actual.at(210, y).b) << "colour from the previous frame";
+    }
+
+    // The field stabilisation runs whatever "Edge_Smooth" is: with 0 it passes through.
+    const float fieldAmin = kiv::fieldref::fieldStabAmin(c.edgeSmooth, step);
+    const Image raw = kiv::test::ReadTarget(fx.FieldTargets().maskRaw);
+    const Image field = kiv::test::ReadTarget(kiv::test::ReadHalf(fx.FieldTargets().maskField));
+    Image expected(raw.width, raw.height);
+    for (std::size_t i = 0; i < expected.texels.size(); ++i) {
+      expected.texels[i] =
+          kiv::fieldref::stabFieldTexel(raw.texels[i], previousField.texels[i], fieldAmin, 1.0f);
+    }
+    const auto difference = kiv::test::Compare(field, expected);
+    EXPECT_LE(difference.max, kHalfFloatTolerance) << difference;
+    // The field did change between the frames, so the comparison says something.
+    EXPECT_GT(kiv::test::Compare(raw, previousField).max, 0.2f);
+  }
+}
+
+}  // namespace
