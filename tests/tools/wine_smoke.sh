@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs the Windows plug-in the way a Windows host would: kiv-winhost.exe loads the DLL under
+# Wine, on a virtual X server where Mesa gives WGL a real OpenGL 4.1 core context.
+#
+#   wine_smoke.sh <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>
+#
+# Exit 0: the DLL works. 1: the DLL misbehaved. 77: skipped, because nothing was built for
+# Windows or this machine has no Wine, X server or OpenGL 4.1 core context to run it on.
+# The prefix is made on first use (wineboot takes a while) and kept for later runs.
+set -uo pipefail
+
+if (($# != 3)); then
+  echo "usage: $0 <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>" >&2
+  exit 2
+fi
+exe=$(realpath -m "$1")
+dll=$(realpath -m "$2")
+prefix=$(realpath -m "$3")
+
+skip() {
+  echo "wine_smoke: SKIP $*"
+  exit 77
+}
+fail() {
+  echo "wine_smoke: FAIL $*"
+  exit 1
+}
+
+[[ -f $exe ]] || skip "$exe is not built (build the windows preset first)"
+[[ -f $dll ]] || fail "$dll is missing although $exe was built"
+for tool in wine wineboot wineserver xvfb-run xauth flock; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup installs it)"
+done
+
+# A private 64-bit prefix; no Mono or Gecko installers (there is no network and no one to
+# answer their dialogs), no desktop menu entries, no debug channels.
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# The X server is always our own virtual one, whatever the caller has.
+unset DISPLAY WAYLAND_DISPLAY
+# Wine wants a home directory; CI may not set one.
+export HOME=${HOME:-$(dirname "$prefix")}
+
+mkdir -p "$(dirname "$prefix")" || fail "cannot create $(dirname "$prefix")"
+# One run at a time per prefix: two wineboots in one prefix spoil it.
+exec 9>"$prefix.lock"
+flock 9
+
+# Wine maps the Unix root to drive Z: in every prefix it makes.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Runs a command on a fresh virtual X server, then ends every process left in our prefix
+# (the desktop and services Wine starts) so nothing outlives the test.
+on_virtual_x() {
+  xvfb-run -a -s "-screen 0 640x480x24" bash -c '"$@"; status=$?; wineserver -k; exit $status' \
+    on_virtual_x "$@" </dev/null
+}
+
+ready_stamp=$prefix/.kiv-prefix-ready
+if [[ ! -f $ready_stamp ]]; then
+  # A stamp-less prefix is a half-made one (an interrupted wineboot): start over.
+  rm -rf "$prefix"
+  started=$SECONDS
+  log=$(mktemp)
+  if ! on_virtual_x wineboot --init >"$log" 2>&1 || [[ ! -f $prefix/system.reg ]]; then
+    cat "$log"
+    rm -f "$log"
+    skip "wineboot could not make the prefix $prefix"
+  fi
+  rm -f "$log"
+  touch "$ready_stamp"
+  echo "wine_smoke: made the Wine prefix $prefix in $((SECONDS - started)) s"
+fi
+
+started=$SECONDS
+output=$(mktemp)
+on_virtual_x wine "$exe" "$(windows_path "$dll")" 2>&1 | tee "$output"
+status=${PIPESTATUS[0]}
+echo "wine_smoke: kiv-winhost ran for $((SECONDS - started)) s, exit $status"
+# kiv-winhost announces the DLL once it holds a 4.1 core context; without that line Wine or
+# the X server never got it that far.
+grep -q '^kiv-winhost: .*loading ' "$output"
+reached_plugin=$?
+rm -f "$output"
+if ((status == 0)); then
+  exit 0
+elif ((status == 77)); then
+  skip "no OpenGL 4.1 core context under Wine here (see above)"
+elif ((reached_plugin != 0)); then
+  skip "Wine could not run kiv-winhost here (exit $status, see above)"
+else
+  fail "the DLL did not pass (see above)"
+fi

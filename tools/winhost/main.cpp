@@ -1,0 +1,362 @@
+// kiv-winhost: the smallest Windows FFGL host that proves a plug-in DLL works. It makes an
+// OpenGL 4.1 core context on a hidden window, loads the DLL, checks its identity,
+// instantiates it, renders a few frames of a test picture into its own framebuffer and
+// checks what came back.
+//
+// Exit codes: 0 the plug-in works; 1 the plug-in misbehaved (or could not be loaded);
+// 77 this machine cannot give a 4.1 core context, so nothing was learned about the plug-in.
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/ffgl_records.h"
+#include "platform/gl.h"
+#include "tools/ffglhost/gl_resources.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitPluginFault = 1;
+constexpr int kExitNoContext = 77;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr int kFrames = 3;
+
+// WGL_ARB_create_context and WGL_ARB_create_context_profile; no SDK header carries them.
+constexpr int kWglContextMajorVersion = 0x2091;
+constexpr int kWglContextMinorVersion = 0x2092;
+constexpr int kWglContextProfileMask = 0x9126;
+constexpr int kWglContextCoreProfileBit = 0x0001;
+using CreateContextAttribsFunction = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
+
+struct Outcome {
+  int code = kExitOk;
+  std::string reason;
+};
+
+Outcome Fail(int code, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return Outcome{code, text};
+}
+
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  if (error == 0) return "no error code";
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                 text, sizeof text, nullptr);
+  std::string message = text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  char code[32];
+  std::snprintf(code, sizeof code, "error 0x%lx", static_cast<unsigned long>(error));
+  return code + (message.empty() ? "" : " (" + message + ")");
+}
+
+// A crash inside the plug-in must end the run with a reason, not with a debugger dialog
+// that nobody will ever close.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+  std::printf("kiv-winhost: FAIL the process crashed: exception 0x%08lx at %p\n",
+              static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+              info->ExceptionRecord->ExceptionAddress);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), kExitPluginFault);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A hidden window with a current OpenGL 4.1 core context. wglCreateContextAttribsARB is
+// only reachable through a context, so a throwaway legacy one comes first.
+class CoreContext {
+ public:
+  ~CoreContext() {
+    wglMakeCurrent(nullptr, nullptr);
+    if (context_ != nullptr) wglDeleteContext(context_);
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+
+  Outcome Create() {
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = "KivWinHost";
+    if (RegisterClassA(&windowClass) == 0)
+      return Fail(kExitNoContext, "cannot register a window class: %s", LastErrorText().c_str());
+    window_ = CreateWindowA("KivWinHost", "kiv-winhost", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight,
+                            nullptr, nullptr, module, nullptr);
+    if (window_ == nullptr)
+      return Fail(kExitNoContext, "cannot create a window: %s", LastErrorText().c_str());
+    dc_ = GetDC(window_);
+
+    PIXELFORMATDESCRIPTOR format = {};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cAlphaBits = 8;
+    format.cDepthBits = 24;
+    format.iLayerType = PFD_MAIN_PLANE;
+    const int index = ChoosePixelFormat(dc_, &format);
+    if (index == 0 || !SetPixelFormat(dc_, index, &format))
+      return Fail(kExitNoContext, "no OpenGL pixel format on this display: %s",
+                  LastErrorText().c_str());
+
+    const HGLRC legacy = wglCreateContext(dc_);
+    if (legacy == nullptr || !wglMakeCurrent(dc_, legacy)) {
+      if (legacy != nullptr) wglDeleteContext(legacy);
+      return Fail(kExitNoContext, "cannot make a legacy OpenGL context: %s",
+                  LastErrorText().c_str());
+    }
+    const auto createContextAttribs = reinterpret_cast<CreateContextAttribsFunction>(
+        reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+    const int attributes[] = {kWglContextMajorVersion,  4, kWglContextMinorVersion, 1,
+                              kWglContextProfileMask, kWglContextCoreProfileBit, 0};
+    SetLastError(0);
+    if (createContextAttribs != nullptr) context_ = createContextAttribs(dc_, nullptr, attributes);
+    const std::string error = LastErrorText();
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(legacy);
+    if (createContextAttribs == nullptr)
+      return Fail(kExitNoContext, "the OpenGL driver offers no wglCreateContextAttribsARB");
+    if (context_ == nullptr)
+      return Fail(kExitNoContext, "wglCreateContextAttribsARB refused a 4.1 core context: %s",
+                  error.c_str());
+    if (!wglMakeCurrent(dc_, context_))
+      return Fail(kExitNoContext, "cannot make the 4.1 core context current: %s",
+                  LastErrorText().c_str());
+    return {};
+  }
+
+ private:
+  HWND window_ = nullptr;
+  HDC dc_ = nullptr;
+  HGLRC context_ = nullptr;
+};
+
+GLADapiproc ResolveGl(const char* name) {
+  PROC proc = wglGetProcAddress(name);
+  // The OpenGL 1.1 functions live in opengl32.dll itself; some drivers answer small
+  // sentinel values instead of null for them.
+  const auto value = reinterpret_cast<INT_PTR>(proc);
+  if (value == 0 || value == 1 || value == 2 || value == 3 || value == -1) {
+    static const HMODULE opengl32 = LoadLibraryA("opengl32.dll");
+    proc = opengl32 != nullptr ? GetProcAddress(opengl32, name) : nullptr;
+  }
+  return reinterpret_cast<GLADapiproc>(proc);
+}
+
+const char* GlText(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text != nullptr ? text : "?";
+}
+
+// Premultiplied RGBA8, bottom row first: an opaque subject with a colour ramp in the
+// middle, a half-transparent one-pixel rim around it and a transparent border.
+std::vector<std::uint8_t> TestPicture() {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool subject = x >= 17 && x < 47 && y >= 13 && y < 35;
+      const bool rim = x >= 16 && x < 48 && y >= 12 && y < 36;
+      const int alpha = subject ? 255 : rim ? 128 : 0;
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 4 * alpha / 255);
+      p[1] = static_cast<std::uint8_t>(y * 5 * alpha / 255);
+      p[2] = static_cast<std::uint8_t>(160 * alpha / 255);
+      p[3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return rgba;
+}
+
+struct PixelCheck {
+  int invalid = 0;  // rgb above alpha: not premultiplied colour
+  int visible = 0;  // alpha above zero
+  int firstX = -1, firstY = -1;
+  std::uint8_t first[4] = {};
+};
+
+PixelCheck CheckPremultiplied(const std::vector<std::uint8_t>& rgba) {
+  PixelCheck check;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const std::uint8_t* p = &rgba[static_cast<std::size_t>(i) * 4];
+    if (p[3] > 0) ++check.visible;
+    if (p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3]) continue;
+    if (check.invalid++ == 0) {
+      check.firstX = i % kWidth;
+      check.firstY = i / kWidth;
+      std::memcpy(check.first, p, 4);
+    }
+  }
+  return check;
+}
+
+class PluginDll {
+ public:
+  ~PluginDll() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+
+  Outcome Load(const char* path) {
+    SetLastError(0);
+    module_ = LoadLibraryA(path);
+    if (module_ == nullptr)
+      return Fail(kExitPluginFault, "cannot load %s: %s", path, LastErrorText().c_str());
+    plugMain_ = reinterpret_cast<ffgl::PlugMainFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "plugMain")));
+    if (plugMain_ == nullptr) return Fail(kExitPluginFault, "%s exports no plugMain", path);
+    return {};
+  }
+
+  ffgl::Result Call(std::uint32_t code, std::uint64_t input, void* instance = nullptr) const {
+    return plugMain_(code, input, instance);
+  }
+  ffgl::Result CallWith(std::uint32_t code, const void* record, void* instance = nullptr) const {
+    return plugMain_(code, ffgl::FromPointer(record), instance);
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  ffgl::PlugMainFunction plugMain_ = nullptr;
+};
+
+Outcome CheckIdentity(const PluginDll& plugin, std::uint32_t* parameterCount) {
+  const auto* info = ffgl::ToPointer<const ffgl::PluginInfo>(plugin.Call(ffgl::kGetInfo, 0u));
+  if (info == nullptr) return Fail(kExitPluginFault, "code 0 answered no identity record");
+  const std::string id(info->uniqueId, sizeof info->uniqueId);
+  const std::string name(info->name, strnlen(info->name, sizeof info->name));
+  if (id != "KV19" || name != "Kiv Sorvaneth")
+    return Fail(kExitPluginFault, "identity is \"%s\" \"%s\", expected \"KV19\" \"Kiv Sorvaneth\"",
+                id.c_str(), name.c_str());
+  if (info->apiMajorVersion != 2 || info->apiMinorVersion != 1 || info->type != 0)
+    return Fail(kExitPluginFault, "identity claims FFGL %u.%u type %u, expected 2.1 type 0",
+                info->apiMajorVersion, info->apiMinorVersion, info->type);
+  const ffgl::Result count = plugin.Call(ffgl::kGetNumParameters, 0u);
+  if (count == ffgl::kFailure || count == 0 || count > 1000)
+    return Fail(kExitPluginFault, "code 4 answered %llu parameters",
+                static_cast<unsigned long long>(count));
+  *parameterCount = static_cast<std::uint32_t>(count);
+  return {};
+}
+
+// Three frames of the test picture through one instance. The host framebuffer is cleared to
+// a colour no premultiplied picture can hold, so a pixel the plug-in leaves unwritten fails.
+Outcome RenderFrames(const PluginDll& plugin, int* visiblePixels) {
+  kiv::host::InputTexture input(kWidth, kHeight);
+  input.Upload(TestPicture());
+  kiv::host::HostFramebuffer output(kWidth, kHeight);
+  if (!output.Complete()) return Fail(kExitNoContext, "the host framebuffer is not complete");
+
+  ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  const ffgl::Result handle = plugin.CallWith(ffgl::kInstantiateGL, &viewport);
+  if (handle == ffgl::kFailure || handle == 0)
+    return Fail(kExitPluginFault, "code 18 (instantiate at %dx%d) failed", kWidth, kHeight);
+  void* instance = ffgl::ToPointer<void>(handle);
+
+  ffgl::TextureRecord texture{kWidth, kHeight, kWidth, kHeight, input.Handle()};
+  ffgl::TextureRecord* textures[] = {&texture};
+  ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
+  Outcome outcome;
+  for (int i = 0; i < kFrames && outcome.code == kExitOk; ++i) {
+    output.Clear(1.0f, 0.0f, 1.0f, 0.0f);
+    glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
+    glViewport(0, 0, kWidth, kHeight);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const double seconds = i / 60.0;
+    if (plugin.CallWith(ffgl::kSetTime, &seconds, instance) != ffgl::kSuccess) {
+      outcome = Fail(kExitPluginFault, "code 20 (set time) failed at frame %d", i);
+      break;
+    }
+    const ffgl::Result result = plugin.CallWith(ffgl::kProcessOpenGL, &frame, instance);
+    const GLenum error = glGetError();
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    if (result != ffgl::kSuccess) {
+      outcome = Fail(kExitPluginFault, "code 17 (frame %d) answered 0x%llx, not success", i,
+                     static_cast<unsigned long long>(result));
+    } else if (error != GL_NO_ERROR) {
+      outcome = Fail(kExitPluginFault, "frame %d left GL error 0x%04x", i, error);
+    } else if (static_cast<GLuint>(drawFramebuffer) != output.Framebuffer()) {
+      outcome = Fail(kExitPluginFault, "frame %d left framebuffer %d bound, not the host's %u", i,
+                     drawFramebuffer, output.Framebuffer());
+    } else {
+      const PixelCheck check = CheckPremultiplied(output.ReadPixels());
+      *visiblePixels = check.visible;
+      if (check.invalid > 0)
+        outcome = Fail(kExitPluginFault,
+                       "frame %d: %d pixels are not premultiplied colour or were not written, "
+                       "first at (%d,%d) = (%u,%u,%u,%u)",
+                       i, check.invalid, check.firstX, check.firstY, check.first[0],
+                       check.first[1], check.first[2], check.first[3]);
+    }
+  }
+
+  if (plugin.Call(ffgl::kDeinstantiateGL, 0u, instance) != ffgl::kSuccess && outcome.code == kExitOk)
+    outcome = Fail(kExitPluginFault, "code 19 (de-instantiate) failed");
+  if (outcome.code == kExitOk && glGetError() != GL_NO_ERROR)
+    outcome = Fail(kExitPluginFault, "de-instantiation left a GL error");
+  return outcome;
+}
+
+int Report(const Outcome& outcome) {
+  if (outcome.code == kExitNoContext)
+    std::printf("kiv-winhost: SKIP no usable OpenGL 4.1 core context: %s\n",
+                outcome.reason.c_str());
+  else
+    std::printf("kiv-winhost: FAIL %s\n", outcome.reason.c_str());
+  std::fflush(stdout);
+  return outcome.code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(ReportCrash);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: kiv-winhost <plug-in.dll>\n");
+    return 2;
+  }
+
+  CoreContext context;
+  Outcome outcome = context.Create();
+  if (outcome.code != kExitOk) return Report(outcome);
+  if (gladLoadGL(ResolveGl) == 0 || GLAD_GL_VERSION_4_1 == 0)
+    return Report(Fail(kExitNoContext, "the context reports OpenGL %s",
+                       glGetString != nullptr ? GlText(GL_VERSION) : "(no glGetString)"));
+
+  // From here on every ending prints a verdict; a run without this line never got a context.
+  std::printf("kiv-winhost: GL %s on %s; loading %s\n", GlText(GL_VERSION), GlText(GL_RENDERER),
+              argv[1]);
+  std::fflush(stdout);
+
+  PluginDll plugin;
+  std::uint32_t parameterCount = 0;
+  outcome = plugin.Load(argv[1]);
+  if (outcome.code == kExitOk) outcome = CheckIdentity(plugin, &parameterCount);
+  int visiblePixels = 0;
+  if (outcome.code == kExitOk) outcome = RenderFrames(plugin, &visiblePixels);
+  if (outcome.code == kExitOk && plugin.Call(ffgl::kDeinitialise, 0u) != ffgl::kSuccess)
+    outcome = Fail(kExitPluginFault, "code 2 (de-initialise) failed");
+  if (outcome.code != kExitOk) return Report(outcome);
+
+  std::printf(
+      "kiv-winhost: OK \"KV19\" \"Kiv Sorvaneth\", %u parameters, %d frames at %dx%d, "
+      "%d of %d pixels visible in the last\n",
+      parameterCount, kFrames, kWidth, kHeight, visiblePixels, kWidth * kHeight);
+  std::fflush(stdout);
+  return kExitOk;
+}
