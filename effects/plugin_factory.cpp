@@ -1,13 +1,11 @@
-#include <new>
+#include "host/plugin_factory.h"
 
 #include "effects/zezo_sorvaneth.h"
-#include "host/plugin_factory.h"
 
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) ZEZO_Sorvaneth();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<ZEZO_Sorvaneth>(instance);
 }
 
 }  // namespace ffgl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/frame_math.h"
+
 namespace kiv {
 namespace {
 
@@ -12,13 +14,10 @@ constexpr int kPreFloorLines = 720;
 constexpr double kMinPreBudget = 4096.0;
 
 // Integer nearest to a single-precision product, halves away from zero.
-int NearestProduct(int size, float scale) {
-  const float product = static_cast<float>(size) * scale;
-  return static_cast<int>(std::lround(product));
-}
+int NearestProduct(int size, float scale) { return Nearest(static_cast<float>(size) * scale); }
 
 // Shrinks (a, b) to about `budget` texels, keeping the aspect.
-PassSize Shrink(PassSize size, double budget) {
+Size Shrink(Size size, double budget) {
   const double pixels = static_cast<double>(size.width) * static_cast<double>(size.height);
   if (pixels <= budget) return size;
   const double k = 1.0 / std::sqrt(pixels / budget);
@@ -29,16 +28,16 @@ PassSize Shrink(PassSize size, double budget) {
 
 }  // namespace
 
-PassSize ViewportPassSize(int viewportWidth, int viewportHeight, float scale) {
-  PassSize size;
+Size ViewportPassSize(int viewportWidth, int viewportHeight, float scale) {
+  Size size;
   size.width = std::max(kMinSide, NearestProduct(viewportWidth, scale));
   size.height = std::max(kMinSide, NearestProduct(viewportHeight, scale));
   return Shrink(size, kViewportPassPixels);
 }
 
-PassSize PreTargetSize(int fixedWidth, int fixedHeight, int renderWidth, int renderHeight,
-                       float preScale, double maxPixels) {
-  if (fixedWidth > 0) return PassSize{fixedWidth, fixedHeight};
+Size PreTargetSize(int fixedWidth, int fixedHeight, int renderWidth, int renderHeight,
+                   float preScale, double maxPixels) {
+  if (fixedWidth > 0) return Size{fixedWidth, fixedHeight};
   // The render height only differs from its unfloored value below 16 lines, so comparing
   // it with 720 is the same as comparing the unfloored one.
   const float hr = static_cast<float>(renderHeight);
@@ -48,7 +47,7 @@ PassSize PreTargetSize(int fixedWidth, int fixedHeight, int renderWidth, int ren
   } else if (hr * s < hr) {
     s = 1.0f;
   }
-  PassSize size;
+  Size size;
   size.width = std::max(kMinSide, NearestProduct(renderWidth, s));
   size.height = std::max(kMinSide, NearestProduct(renderHeight, s));
   return Shrink(size, std::max(kMinPreBudget, maxPixels));

@@ -1,27 +1,19 @@
 #pragma once
 // Size, clock and slot rules of the pre, state and echo passes, kept free of GL so
 // they can be checked on their own.
-namespace kiv {
+#include "framework/size.h"
 
-struct PassSize {
-  int width = 0;
-  int height = 0;
-  bool Positive() const { return width > 0 && height > 0; }
-  bool operator==(const PassSize& other) const {
-    return width == other.width && height == other.height;
-  }
-  bool operator!=(const PassSize& other) const { return !(*this == other); }
-};
+namespace kiv {
 
 // Echo ring and state pair: the host viewport times `scale` (at least 8 texels a side),
 // shrunk to 1920 x 1080 worth of texels when larger.
-PassSize ViewportPassSize(int viewportWidth, int viewportHeight, float scale);
+Size ViewportPassSize(int viewportWidth, int viewportHeight, float scale);
 
 // Pre-pass target. A fixed size (width above 0) wins whatever the output; otherwise
 // `preScale` of the render size, never below 720 lines on taller outputs, full render
 // size on outputs of 720 lines or less, within max(4096, `maxPixels`) texels.
-PassSize PreTargetSize(int fixedWidth, int fixedHeight, int renderWidth, int renderHeight,
-                       float preScale, double maxPixels);
+Size PreTargetSize(int fixedWidth, int fixedHeight, int renderWidth, int renderHeight,
+                   float preScale, double maxPixels);
 
 // Ring slot read as echoTex`i`, newest first, given the slot the next capture writes and
 // the ring length; names past the ring repeat its oldest slot.

@@ -44,9 +44,9 @@ void BindFrameInputs(kiv::PassBindings& bind, const kiv::FrameInputs& in, bool m
   bind.Texture("physField", Unit::kPhysField, in.physField);
 }
 
-kiv::PassSize SizeOf(const int size[2]) { return kiv::PassSize{size[0], size[1]}; }
+kiv::Size SizeOf(const int size[2]) { return kiv::Size{size[0], size[1]}; }
 
-void Store(int size[2], kiv::PassSize value) {
+void Store(int size[2], kiv::Size value) {
   size[0] = value.width;
   size[1] = value.height;
 }
@@ -56,7 +56,7 @@ void Store(int size[2], kiv::PassSize value) {
 void FXBase::RunEchoStage(const kiv::FrameInputs& in) {
   if (echoFrames <= 0) return;
   const int frames = std::min(echoFrames, 4);
-  const kiv::PassSize size = kiv::ViewportPassSize(in.viewportWidth, in.viewportHeight, echoScale);
+  const kiv::Size size = kiv::ViewportPassSize(in.viewportWidth, in.viewportHeight, echoScale);
 
   bool refill = false;
   if (size != SizeOf(echoSize_) || !echoRing_[0].Exists()) {
@@ -68,7 +68,7 @@ void FXBase::RunEchoStage(const kiv::FrameInputs& in) {
     if (!created) {
       for (kiv::RenderTarget& slot : echoRing_) slot.Release();
     }
-    Store(echoSize_, created ? size : kiv::PassSize{});
+    Store(echoSize_, created ? size : kiv::Size{});
     refill = true;
   }
 
@@ -104,14 +104,14 @@ void FXBase::RunEchoStage(const kiv::FrameInputs& in) {
 
 void FXBase::RunPreStage(const kiv::FrameInputs& in) {
   if (!preEnabled) return;
-  const kiv::PassSize size = kiv::PreTargetSize(preSize[0], preSize[1], in.renderWidth,
+  const kiv::Size size = kiv::PreTargetSize(preSize[0], preSize[1], in.renderWidth,
                                                 in.renderHeight, preScale, preMaxPixels);
   if (size != SizeOf(preTargetSize_) || !preTarget_.Exists()) {
     preTarget_.Release();
     // A fixed size means the effect reads the target as a table: it gets full floats.
     const GLenum format = preSize[0] > 0 ? GL_RGBA32F : GL_RGBA16F;
     const bool created = size.Positive() && preTarget_.Create(size.width, size.height, format);
-    Store(preTargetSize_, created ? size : kiv::PassSize{});
+    Store(preTargetSize_, created ? size : kiv::Size{});
     if (!created) return;
   }
   if (!programs_.pre.Ready()) return;
@@ -134,7 +134,7 @@ void FXBase::RunPreStage(const kiv::FrameInputs& in) {
 
 void FXBase::RunStateStage(const kiv::FrameInputs& in) {
   if (!stateEnabled) return;
-  const kiv::PassSize size = kiv::ViewportPassSize(in.viewportWidth, in.viewportHeight, stateScale);
+  const kiv::Size size = kiv::ViewportPassSize(in.viewportWidth, in.viewportHeight, stateScale);
 
   bool fresh = false;
   if (size != SizeOf(stateSize_) || !stateTex_.half[0].Exists()) {
@@ -142,7 +142,7 @@ void FXBase::RunStateStage(const kiv::FrameInputs& in) {
     const bool created = stateTex_.half[0].Create(size.width, size.height, GL_RGBA16F) &&
                          stateTex_.half[1].Create(size.width, size.height, GL_RGBA16F);
     if (!created) stateTex_.Release();
-    Store(stateSize_, created ? size : kiv::PassSize{});
+    Store(stateSize_, created ? size : kiv::Size{});
     fresh = created;
   }
 
@@ -229,9 +229,9 @@ void FXBase::ReleaseExtraPasses() {
   preTarget_.Release();
   stateTex_.Release();
   for (kiv::RenderTarget& slot : echoRing_) slot.Release();
-  Store(preTargetSize_, kiv::PassSize{});
-  Store(stateSize_, kiv::PassSize{});
-  Store(echoSize_, kiv::PassSize{});
+  Store(preTargetSize_, kiv::Size{});
+  Store(stateSize_, kiv::Size{});
+  Store(echoSize_, kiv::Size{});
   echoHead_ = 0;
   lastEchoCaptureTime_ = -1.0;
   lastStateTime_ = -1.0;

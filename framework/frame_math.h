@@ -2,6 +2,8 @@
 // The arithmetic of one frame that needs no GL: field and render sizes, the render
 // scale, the physics step, the bar clock, the stabilisation floor and the warm-up
 // counters of the temporal passes.
+#include "framework/size.h"
+
 namespace kiv {
 
 // Every analysis field is this many texels wide, whatever the output.
@@ -24,13 +26,6 @@ float RenderScale(float renderScaleValue, int viewportWidth, int viewportHeight)
 float AutoRenderScale(int viewportWidth, int viewportHeight);
 // Below this the main pass renders off-screen and is upscaled.
 inline constexpr float kScaledRouteBelow = 0.999f;
-
-struct Size {
-  int width = 0;
-  int height = 0;
-  bool operator==(const Size& o) const { return width == o.width && height == o.height; }
-  bool operator!=(const Size& o) const { return !(*this == o); }
-};
 
 // The viewport times the scale, at least 16 x 16.
 Size RenderSize(int viewportWidth, int viewportHeight, float scale);

@@ -1,7 +1,5 @@
 // Test effect whose main text compiles but whose pre-pass text does not: the
 // framework's program building must stop there and instantiation fail.
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -21,8 +19,7 @@ class BrokenPre : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) BrokenPre();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<BrokenPre>(instance);
 }
 
 }  // namespace ffgl

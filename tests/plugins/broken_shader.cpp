@@ -1,7 +1,5 @@
 // Test effect whose main text does not compile: instantiation must fail with the
 // compiler's message.
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -19,8 +17,7 @@ class BrokenShader : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) BrokenShader();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<BrokenShader>(instance);
 }
 
 }  // namespace ffgl

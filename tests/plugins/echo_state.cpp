@@ -5,8 +5,6 @@
 //   band 6:    the state at the centre: count / 32, last stateIter / 4, the state pass's
 //              stateDt * 15;
 //   band 7:    the count the last state pass read from the one before it, / 32.
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -52,8 +50,7 @@ class EchoStateEffect : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) EchoStateEffect();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<EchoStateEffect>(instance);
 }
 
 }  // namespace ffgl

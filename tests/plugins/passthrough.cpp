@@ -1,6 +1,4 @@
 // Test effect: the whole framework around a main pass that draws its input as it is.
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -24,8 +22,7 @@ class Passthrough : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) Passthrough();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<Passthrough>(instance);
 }
 
 }  // namespace ffgl

@@ -5,8 +5,6 @@
 //   band 2: preTexel times the target size, halved (0.5, 0.5 when they agree);
 //   band 3: the resolution.x the pre-pass saw;  band 4: its resolution.y;
 //   band 5: the pre-pass value at this pixel (its own uv).
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -57,8 +55,7 @@ class PreAutoEffect : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) PreAutoEffect();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<PreAutoEffect>(instance);
 }
 
 }  // namespace ffgl

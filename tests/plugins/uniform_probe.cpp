@@ -3,8 +3,6 @@
 // which an RGBA8 framebuffer keeps exactly. It also counts, per loaded copy of the
 // library, the objects built and the HostAttach / HostDetach calls, so a test can
 // watch the entry point's instance handling through ordinary codes.
-#include <new>
-
 #include "framework/fx_base.h"
 #include "host/plugin_factory.h"
 
@@ -68,8 +66,7 @@ class UniformProbe : public FXBase {
 namespace ffgl {
 
 Result CreatePluginInstance(CFFGLPlugin** instance) {
-  *instance = new (std::nothrow) UniformProbe();
-  return *instance != nullptr ? kSuccess : kFailure;
+  return CreateInstanceOf<UniformProbe>(instance);
 }
 
 }  // namespace ffgl

@@ -7,7 +7,7 @@
 
 namespace {
 
-using kiv::PassSize;
+using kiv::Size;
 
 struct PreCase {
   int renderWidth, renderHeight;
@@ -28,7 +28,7 @@ TEST(ExtraPassSizes, AutomaticPreSizeKeepsTheLineFloorAndTheBudget) {
       {8000, 721, 3391, 305},  // 7989 x 720 at scale 720/721, then shrunk into the budget
   };
   for (const PreCase& c : cases) {
-    const PassSize size = kiv::PreTargetSize(0, 0, c.renderWidth, c.renderHeight, 0.5f, 1036800.0);
+    const Size size = kiv::PreTargetSize(0, 0, c.renderWidth, c.renderHeight, 0.5f, 1036800.0);
     EXPECT_EQ(size.width, c.width) << c.renderWidth << " x " << c.renderHeight;
     EXPECT_EQ(size.height, c.height) << c.renderWidth << " x " << c.renderHeight;
   }
@@ -36,7 +36,7 @@ TEST(ExtraPassSizes, AutomaticPreSizeKeepsTheLineFloorAndTheBudget) {
 
 TEST(ExtraPassSizes, FixedPreSizeIgnoresTheOutput) {
   for (int height : {16, 720, 2160, 4320}) {
-    const PassSize size = kiv::PreTargetSize(4096, 20, height * 16 / 9, height, 0.5f, 1036800.0);
+    const Size size = kiv::PreTargetSize(4096, 20, height * 16 / 9, height, 0.5f, 1036800.0);
     EXPECT_EQ(size.width, 4096);
     EXPECT_EQ(size.height, 20);
   }
@@ -44,8 +44,8 @@ TEST(ExtraPassSizes, FixedPreSizeIgnoresTheOutput) {
 
 TEST(ExtraPassSizes, PreBudgetHasAFloorOf4096Texels) {
   // A budget of 100 texels still allows 4096: 64 x 64 stays, 128 x 128 shrinks to 64 x 64.
-  EXPECT_EQ(kiv::PreTargetSize(0, 0, 64, 64, 1.0f, 100.0), (PassSize{64, 64}));
-  EXPECT_EQ(kiv::PreTargetSize(0, 0, 128, 128, 1.0f, 100.0), (PassSize{64, 64}));
+  EXPECT_EQ(kiv::PreTargetSize(0, 0, 64, 64, 1.0f, 100.0), (Size{64, 64}));
+  EXPECT_EQ(kiv::PreTargetSize(0, 0, 128, 128, 1.0f, 100.0), (Size{64, 64}));
   // Never below 8 texels a side, however thin the output.
   EXPECT_EQ(kiv::PreTargetSize(0, 0, 4000, 16, 1.0f, 1000.0).height, 8);
 }
@@ -63,7 +63,7 @@ TEST(ExtraPassSizes, EchoAndStateSizesFollowTheViewportUpTo1080p) {
       {17, 33, 0.5f, 9, 17},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kiv::ViewportPassSize(c.w, c.h, c.scale), (PassSize{c.width, c.height}))
+    EXPECT_EQ(kiv::ViewportPassSize(c.w, c.h, c.scale), (Size{c.width, c.height}))
         << c.w << " x " << c.h << " at " << c.scale;
   }
 }
