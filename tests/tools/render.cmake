@@ -1,0 +1,21 @@
+# End-to-end tests of kiv-render: the real binary and the real plug-in, on small
+# pictures (160x90, a few frames) because GL is software-rendered here.
+if(TARGET kiv-render)
+  add_executable(kiv_render_check ${CMAKE_CURRENT_LIST_DIR}/render_check.cpp)
+  target_link_libraries(kiv_render_check PRIVATE kiv_render_lib)
+
+  # A plug-in whose main shader does not compile, for the instantiation error.
+  set(broken_plugin "")
+  if(TARGET kiv_test_broken_shader)
+    set(broken_plugin $<TARGET_FILE:kiv_test_broken_shader>)
+  endif()
+
+  foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options)
+    add_test(NAME render_${name}
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
+                     $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>
+                     ${CMAKE_BINARY_DIR}/tests/render_${name}
+                     "${broken_plugin}")
+    set_tests_properties(render_${name} PROPERTIES TIMEOUT 600 LABELS render)
+  endforeach()
+endif()

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/render/cli_options.h"
+
+namespace kiv::render {
+namespace {
+
+ParseResult Parse(std::vector<const char*> arguments, RenderOptions* options) {
+  arguments.insert(arguments.begin(), "kiv-render");
+  return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), options);
+}
+
+TEST(RenderCliOptionsTest, ReadsAFullCommandLine) {
+  RenderOptions options;
+  const ParseResult result = Parse({"clip.mov",
+                                    "-o",
+                                    "out_%04d.png",
+                                    "--set",
+                                    "Strips=6",
+                                    "--set",
+                                    "Material=Leaf Paper",
+                                    "--size",
+                                    "1280x720",
+                                    "--fps",
+                                    "29.97",
+                                    "--frames",
+                                    "48",
+                                    "--start",
+                                    "1.5",
+                                    "--bpm",
+                                    "128",
+                                    "--codec",
+                                    "hap",
+                                    "--background",
+                                    "#102030",
+                                    "--premultiplied",
+                                    "--contact-sheet",
+                                    "sheet.png"},
+                                   &options);
+  ASSERT_EQ(result.status, ParseStatus::kRun) << result.text;
+  EXPECT_EQ(options.input, "clip.mov");
+  ASSERT_EQ(options.outputs.size(), 1u);
+  EXPECT_EQ(options.outputs[0].path, "out_%04d.png");
+  EXPECT_EQ(options.outputs[0].kind, OutputKind::kPngSequence);
+  EXPECT_EQ(options.assignments, (std::vector<std::string>{"Strips=6", "Material=Leaf Paper"}));
+  ASSERT_TRUE(options.size);
+  EXPECT_EQ(options.size->width, 1280);
+  EXPECT_EQ(options.size->height, 720);
+  ASSERT_TRUE(options.fps);
+  EXPECT_EQ(options.fps->numerator, 30000);
+  EXPECT_EQ(options.fps->denominator, 1001);
+  EXPECT_EQ(options.frames, 48);
+  EXPECT_DOUBLE_EQ(options.start, 1.5);
+  EXPECT_DOUBLE_EQ(options.bpm, 128.0);
+  EXPECT_EQ(options.background, (Rgb{0x10, 0x20, 0x30}));
+  EXPECT_TRUE(options.premultiplied);
+  EXPECT_EQ(options.contactSheet, "sheet.png");
+  // --codec hap means nothing for a PNG sequence: said, not fatal.
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_NE(result.warnings[0].find("--codec"), std::string::npos);
+}
+
+TEST(RenderCliOptionsTest, OutputKindFollowsTheExtensionAndCodec) {
+  struct Case {
+    std::vector<const char*> arguments;
+    OutputKind kind;
+  } cases[] = {
+      {{"-o", "a.PNG"}, OutputKind::kPngStill},
+      {{"-o", "a_%d.png"}, OutputKind::kPngSequence},
+      {{"-o", "a.mov"}, OutputKind::kMovProRes},
+      {{"-o", "a.mov", "--codec", "HAP"}, OutputKind::kMovHap},
+      {{"-o", "a.mp4"}, OutputKind::kMp4},
+      {{"-o", "a.gif"}, OutputKind::kGif},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    const ParseResult result = Parse(c.arguments, &options);
+    ASSERT_EQ(result.status, ParseStatus::kRun) << c.arguments[1] << ": " << result.text;
+    ASSERT_EQ(options.outputs.size(), 1u);
+    EXPECT_EQ(options.outputs[0].kind, c.kind) << c.arguments[1];
+  }
+}
+
+TEST(RenderCliOptionsTest, DefaultsLeaveTheInputToDecide) {
+  RenderOptions options;
+  ASSERT_EQ(Parse({"-o", "demo.mov"}, &options).status, ParseStatus::kRun);
+  EXPECT_TRUE(options.input.empty());
+  EXPECT_FALSE(options.size);
+  EXPECT_FALSE(options.fps);
+  EXPECT_FALSE(options.frames);
+  EXPECT_FALSE(options.duration);
+  EXPECT_DOUBLE_EQ(options.bpm, 120.0);
+  EXPECT_FALSE(options.premultiplied);
+  EXPECT_EQ(options.background, (Rgb{0, 0, 0}));
+}
+
+TEST(RenderCliOptionsTest, RejectsBadCommandLinesWithAMessageNamingTheProblem) {
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* message;
+  } cases[] = {
+      {{"-o", "a.avi"}, "unsupported output 'a.avi'"},
+      {{"-o", "a_%d.jpg"}, "frame sequences are written as .png"},
+      {{"-o", "a_%s.png"}, "bad frame pattern"},
+      {{"-o", "a_%d_%d.png"}, "more than one frame number"},
+      {{"--size", "640"}, "bad --size '640'"},
+      {{"-o", "a.mov", "--size", "0x10"}, "bad --size '0x10'"},
+      {{"-o", "a.mov", "--fps", "0"}, "bad --fps '0'"},
+      {{"-o", "a.mov", "--fps", "30/0"}, "bad --fps '30/0'"},
+      {{"-o", "a.mov", "--frames", "0"}, "bad --frames 0"},
+      {{"-o", "a.mov", "--frames", "3", "--duration", "2"}, "excludes"},
+      {{"-o", "a.mov", "--duration", "-1"}, "bad --duration"},
+      {{"-o", "a.mov", "--bpm", "0"}, "bad --bpm"},
+      {{"-o", "a.mov", "--codec", "h264"}, "bad --codec 'h264'"},
+      {{"-o", "a.mov", "--background", "#12345"}, "bad --background '#12345'"},
+      {{"-o", "a.mov", "--set", "Strips"}, "bad --set 'Strips': use NAME=VALUE"},
+      {{"-o", "a.mov", "--set", "=4"}, "bad --set '=4'"},
+      {{"-o", "a.mov", "--contact-sheet", "s.jpg"}, "unsupported contact sheet"},
+      {{"-o", "a.png", "--contact-sheet", "a.png"},
+       "the contact sheet and an output are the same file"},
+      {{"-o", "a.mov", "-o", "a.mov"}, "'a.mov' is given as an output twice"},
+      {{"-o", "a.mov", "-o", "a.avi"}, "unsupported output 'a.avi'"},
+      {{"--frames", "3"}, "no output"},
+      {{"-o", "a.mov", "--sharpen"}, "--sharpen"},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    const ParseResult result = Parse(c.arguments, &options);
+    EXPECT_EQ(result.status, ParseStatus::kError) << c.message;
+    EXPECT_NE(result.text.find(c.message), std::string::npos)
+        << "'" << result.text << "' lacks '" << c.message << "'";
+  }
+}
+
+TEST(RenderCliOptionsTest, ListingParametersNeedsNoOutputAndHelpExitsCleanly) {
+  RenderOptions options;
+  EXPECT_EQ(Parse({"--list-params"}, &options).status, ParseStatus::kRun);
+  EXPECT_TRUE(options.listParams);
+  const ParseResult help = Parse({"--help"}, &options);
+  EXPECT_EQ(help.status, ParseStatus::kExit);
+  EXPECT_NE(help.text.find("--contact-sheet"), std::string::npos);
+}
+
+TEST(RenderCliOptionsTest, ARepeatedOptionOverridesWhileSetAndOutputAccumulate) {
+  RenderOptions options;
+  ASSERT_EQ(Parse({"-o", "a.mov", "--size", "64x64", "--size", "320x180", "--set", "Tear=1",
+                   "--set", "Tear=0", "-o", "a.mp4", "--codec", "hap"},
+                  &options)
+                .status,
+            ParseStatus::kRun);
+  EXPECT_EQ(options.size->width, 320);
+  EXPECT_EQ(options.assignments, (std::vector<std::string>{"Tear=1", "Tear=0"}));
+  ASSERT_EQ(options.outputs.size(), 2u);
+  EXPECT_EQ(options.outputs[0].kind, OutputKind::kMovHap);  // --codec applies wherever it stands
+  EXPECT_EQ(options.outputs[1].kind, OutputKind::kMp4);
+}
+
+TEST(RenderCliOptionsTest, FrameRatesBecomeExactFractions) {
+  struct Case {
+    const char* text;
+    int numerator, denominator;
+  } cases[] = {{"25", 25, 1},           {"29.97", 30000, 1001}, {"59.94", 60000, 1001},
+               {"23.976", 24000, 1001}, {"12.5", 12500, 1000},  {"30000/1001", 30000, 1001}};
+  for (const Case& c : cases) {
+    FrameRate rate;
+    ASSERT_TRUE(ParseFrameRate(c.text, &rate)) << c.text;
+    EXPECT_EQ(rate.numerator, c.numerator) << c.text;
+    EXPECT_EQ(rate.denominator, c.denominator) << c.text;
+  }
+  FrameRate rate;
+  for (const char* bad : {"", "fast", "-5", "1e9", "3/", "/2", "2000"})
+    EXPECT_FALSE(ParseFrameRate(bad, &rate)) << bad;
+}
+
+TEST(RenderCliOptionsTest, ColoursByHexOrName) {
+  Rgb colour;
+  ASSERT_TRUE(ParseColour("#FF8000", &colour));
+  EXPECT_EQ(colour, (Rgb{255, 128, 0}));
+  ASSERT_TRUE(ParseColour("00ff7f", &colour));
+  EXPECT_EQ(colour, (Rgb{0, 255, 127}));
+  ASSERT_TRUE(ParseColour("White", &colour));
+  EXPECT_EQ(colour, (Rgb{255, 255, 255}));
+  for (const char* bad : {"", "#GG0000", "#1234567", "chartreuse"})
+    EXPECT_FALSE(ParseColour(bad, &colour)) << bad;
+}
+
+TEST(RenderCliOptionsTest, OutputSizeLimitsOfTheEncoders) {
+  EXPECT_EQ(CheckOutputSize(OutputKind::kMovHap, 1920, 1080), "");
+  EXPECT_NE(CheckOutputSize(OutputKind::kMovHap, 1920, 1082).find("divisible by 4"),
+            std::string::npos);
+  EXPECT_NE(CheckOutputSize(OutputKind::kMp4, 161, 90).find("even"), std::string::npos);
+  EXPECT_EQ(CheckOutputSize(OutputKind::kMovProRes, 161, 91), "");
+  EXPECT_EQ(CheckOutputSize(OutputKind::kPngStill, 1, 1), "");
+}
+
+}  // namespace
+}  // namespace kiv::render

@@ -1,0 +1,18 @@
+#include "tools/render/ffmpeg_util.h"
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+namespace kiv::render {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+void QuietFfmpegLog() { av_log_set_level(AV_LOG_ERROR); }
+
+}  // namespace kiv::render

@@ -1,0 +1,32 @@
+#pragma once
+// What an output path asks for, chosen by its extension (and by --codec for .mov).
+#include <string>
+
+namespace kiv::render {
+
+enum class OutputKind {
+  kPngStill,     // one frame: the last one rendered
+  kPngSequence,  // a printf pattern such as frame_%04d.png, one file per frame
+  kMovProRes,    // ProRes 4444 with alpha
+  kMovHap,       // HAP Alpha
+  kMp4,          // H.264, composited over the background colour
+  kGif,          // composited over the background colour
+};
+
+enum class MovCodec { kProRes, kHap };
+
+// The kind for `path`, or false with `error` set for an extension we cannot
+// write or a malformed frame pattern.
+bool OutputKindFor(const std::string& path, MovCodec codec, OutputKind* kind, std::string* error);
+
+// Sizes an encoder cannot take (HAP works in 4x4 blocks, 4:2:0 H.264 in 2x2),
+// as a message naming the limit; empty when the size is fine.
+std::string CheckOutputSize(OutputKind kind, int width, int height);
+
+bool KeepsAlpha(OutputKind kind);
+const char* OutputKindName(OutputKind kind);
+
+// The lower-case extension with its dot (".mov"), empty when there is none.
+std::string ExtensionOf(const std::string& path);
+
+}  // namespace kiv::render

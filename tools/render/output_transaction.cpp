@@ -1,0 +1,69 @@
+#include "tools/render/output_transaction.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kiv::render {
+
+namespace fs = std::filesystem;
+
+std::string OutputTransaction::Stage(const std::string& finalPath) {
+  const fs::path target(finalPath);
+  const std::string name = "." + target.filename().string() + ".kiv-partial-" +
+                           std::to_string(::getpid()) + "-" + std::to_string(staged_.size());
+  const std::string temporary = (target.parent_path() / name).string();
+  staged_.emplace_back(temporary, finalPath);
+  return temporary;
+}
+
+bool OutputTransaction::Commit(std::string* error) {
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    std::error_code code;
+    fs::rename(staged_[i].first, staged_[i].second, code);
+    if (code) {
+      *error = "cannot move the finished output to '" + staged_[i].second + "': " + code.message();
+      staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
+      Abort();
+      return false;
+    }
+  }
+  staged_.clear();
+  return true;
+}
+
+void OutputTransaction::Abort() {
+  for (const auto& entry : staged_) {
+    std::error_code ignored;
+    fs::remove(entry.first, ignored);
+  }
+  staged_.clear();
+}
+
+std::vector<std::string> OutputTransaction::FinalPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& entry : staged_) paths.push_back(entry.second);
+  return paths;
+}
+
+bool CanCreateFile(const std::string& path, std::string* error) {
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code code;
+  if (!fs::is_directory(folder, code)) {
+    *error = "cannot write '" + path + "': the folder '" + folder.string() + "' does not exist";
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    *error = "cannot write '" + path + "': the folder '" + folder.string() + "' is not writable";
+    return false;
+  }
+  if (fs::is_directory(path, code)) {
+    *error = "cannot write '" + path + "': it is a folder";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kiv::render

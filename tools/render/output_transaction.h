@@ -1,0 +1,39 @@
+#pragma once
+// All of a render's files appear at the end or not at all: each is written under
+// a temporary name beside its final one and renamed once everything succeeded.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kiv::render {
+
+class OutputTransaction {
+ public:
+  OutputTransaction() = default;
+  ~OutputTransaction() { Abort(); }
+  OutputTransaction(const OutputTransaction&) = delete;
+  OutputTransaction& operator=(const OutputTransaction&) = delete;
+
+  // The temporary path to write `finalPath` under: a hidden name in the same
+  // folder, so the final rename never crosses file systems.
+  std::string Stage(const std::string& finalPath);
+
+  // Renames every staged file to its final name; false with `error` set (and
+  // the rest removed) when one cannot be renamed.
+  bool Commit(std::string* error);
+
+  // Removes every staged file that exists; nothing is left behind.
+  void Abort();
+
+  // The final paths, in staging order.
+  std::vector<std::string> FinalPaths() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> staged_;  // temporary, final
+};
+
+// False with `error` set when no file can be created at `path` (a missing or
+// read-only folder), checked before a long render starts.
+bool CanCreateFile(const std::string& path, std::string* error);
+
+}  // namespace kiv::render

@@ -1,0 +1,209 @@
+#include "tools/render/video_decoder.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace kiv::render {
+namespace {
+
+// VP8 and VP9 keep alpha in side data that only libvpx's own decoders read.
+const AVCodec* ChooseDecoder(const AVStream& stream) {
+  const AVDictionaryEntry* alphaMode = av_dict_get(stream.metadata, "alpha_mode", nullptr, 0);
+  if (alphaMode != nullptr && std::strcmp(alphaMode->value, "1") == 0) {
+    const char* name = stream.codecpar->codec_id == AV_CODEC_ID_VP9   ? "libvpx-vp9"
+                       : stream.codecpar->codec_id == AV_CODEC_ID_VP8 ? "libvpx"
+                                                                      : nullptr;
+    if (name != nullptr) {
+      if (const AVCodec* codec = avcodec_find_decoder_by_name(name)) return codec;
+    }
+  }
+  return avcodec_find_decoder(stream.codecpar->codec_id);
+}
+
+bool IsImageDemuxer(const AVInputFormat& format) {
+  const std::string name = format.name;
+  return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+}  // namespace
+
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
+  std::unique_ptr<VideoDecoder> decoder(new VideoDecoder());
+  decoder->path_ = path;
+  int status = avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr);
+  if (status < 0) {
+    *error = "cannot read '" + path + "': " + AvError(status);
+    return nullptr;
+  }
+  status = avformat_find_stream_info(decoder->format_, nullptr);
+  if (status < 0) {
+    *error = "cannot read '" + path + "': " + AvError(status);
+    return nullptr;
+  }
+  decoder->stream_ = av_find_best_stream(decoder->format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (decoder->stream_ < 0) {
+    *error = "cannot read '" + path + "': it has no video";
+    return nullptr;
+  }
+  const AVStream& stream = *decoder->format_->streams[decoder->stream_];
+  const AVCodec* codec = ChooseDecoder(stream);
+  if (codec == nullptr) {
+    *error = "cannot read '" + path + "': no decoder for its video codec '" +
+             avcodec_get_name(stream.codecpar->codec_id) + "'";
+    return nullptr;
+  }
+  decoder->codec_.reset(avcodec_alloc_context3(codec));
+  avcodec_parameters_to_context(decoder->codec_.get(), stream.codecpar);
+  decoder->codec_->thread_count = 0;  // as many as the machine has
+  status = avcodec_open2(decoder->codec_.get(), codec, nullptr);
+  if (status < 0) {
+    *error = "cannot read '" + path + "': opening its decoder failed: " + AvError(status);
+    return nullptr;
+  }
+  if (decoder->codec_->width <= 0 || decoder->codec_->height <= 0) {
+    *error = "cannot read '" + path + "': its video has no size";
+    return nullptr;
+  }
+  decoder->packet_.reset(av_packet_alloc());
+  decoder->isImage_ = IsImageDemuxer(*decoder->format_->iformat);
+  if (stream.start_time != AV_NOPTS_VALUE)
+    decoder->startSeconds_ = stream.start_time * av_q2d(stream.time_base);
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+    decoder->duration_ = stream.duration * av_q2d(stream.time_base);
+  } else if (decoder->format_->duration != AV_NOPTS_VALUE && decoder->format_->duration > 0) {
+    decoder->duration_ = static_cast<double>(decoder->format_->duration) / AV_TIME_BASE;
+  }
+  AVRational rate = stream.avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = stream.r_frame_rate;
+  if (rate.num > 0 && rate.den > 0 && av_q2d(rate) <= 1000.0 && !decoder->isImage_) {
+    decoder->rate_ = FrameRate{rate.num, rate.den};
+  }
+  return decoder;
+}
+
+VideoDecoder::~VideoDecoder() {
+  if (format_ != nullptr) avformat_close_input(&format_);
+}
+
+bool VideoDecoder::HasAlpha() const {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(codec_->pix_fmt);
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+}
+
+std::string VideoDecoder::CodecName() const { return codec_->codec->name; }
+
+bool VideoDecoder::Seek(double seconds, std::string* error) {
+  const AVStream& stream = *format_->streams[stream_];
+  const auto target =
+      static_cast<std::int64_t>((seconds + startSeconds_) / av_q2d(stream.time_base));
+  const int status = av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD);
+  if (status < 0) {
+    *error = "cannot seek in '" + path_ + "': " + AvError(status);
+    return false;
+  }
+  avcodec_flush_buffers(codec_.get());
+  draining_ = false;
+  return true;
+}
+
+bool VideoDecoder::ReceiveFrame(Decoded* decoded, std::string* error, bool* got) {
+  FramePtr frame(av_frame_alloc());
+  const int status = avcodec_receive_frame(codec_.get(), frame.get());
+  *got = false;
+  if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+  if (status < 0) {
+    *error = "cannot decode '" + path_ + "': " + AvError(status);
+    return false;
+  }
+  const AVStream& stream = *format_->streams[stream_];
+  const double base = av_q2d(stream.time_base);
+  const std::int64_t pts = frame->best_effort_timestamp;
+  decoded->seconds = pts == AV_NOPTS_VALUE ? 0.0 : pts * base - startSeconds_;
+  decoded->duration = frame->pkt_duration > 0 ? frame->pkt_duration * base : 0.0;
+  decoded->frame = std::move(frame);
+  *got = true;
+  return true;
+}
+
+bool VideoDecoder::Next(Decoded* decoded, std::string* error) {
+  error->clear();
+  for (;;) {
+    bool got = false;
+    if (!ReceiveFrame(decoded, error, &got)) return false;
+    if (got) return true;
+    if (draining_) return false;  // the decoder is empty: the end
+    const int status = av_read_frame(format_, packet_.get());
+    if (status == AVERROR_EOF) {
+      avcodec_send_packet(codec_.get(), nullptr);
+      draining_ = true;
+      continue;
+    }
+    if (status < 0) {
+      *error = "cannot read '" + path_ + "': " + AvError(status);
+      return false;
+    }
+    if (packet_->stream_index == stream_) {
+      const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+      if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        av_packet_unref(packet_.get());
+        *error = "cannot decode '" + path_ + "': " + AvError(sent);
+        return false;
+      }
+    }
+    av_packet_unref(packet_.get());
+  }
+}
+
+bool VideoDecoder::ToRgba(const AVFrame& frame, Image* image, std::string* error) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  scale_.reset(sws_getCachedContext(scale_.release(), frame.width, frame.height, format,
+                                    frame.width, frame.height, AV_PIX_FMT_RGBA,
+                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                    nullptr, nullptr));
+  if (!scale_) {
+    *error = "cannot convert the pictures of '" + path_ + "' from " +
+             (av_get_pix_fmt_name(format) ? av_get_pix_fmt_name(format) : "their format") +
+             " to RGBA";
+    return false;
+  }
+  // Honour the clip's matrix and range; untagged clips follow the usual rule of
+  // BT.709 for HD and BT.601 below it.
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  if (descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) == 0) {
+    int space = frame.colorspace;
+    if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED) {
+      space = frame.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    }
+    const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                           format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+    const int* coefficients = sws_getCoefficients(space);
+    sws_setColorspaceDetails(scale_.get(), coefficients, fullRange ? 1 : 0, coefficients, 1, 0,
+                             1 << 16, 1 << 16);
+  }
+  Image result(frame.width, frame.height);
+  std::uint8_t* planes[1] = {result.pixels.data()};
+  const int strides[1] = {static_cast<int>(result.RowBytes())};
+  sws_scale(scale_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+  if (descriptor == nullptr || (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA) == 0) {
+    for (std::size_t i = 3; i < result.pixels.size(); i += 4) result.pixels[i] = 255;
+  }
+  *image = std::move(result);
+  return true;
+}
+
+bool DecodeImageFile(const std::string& path, Image* image, std::string* error) {
+  auto decoder = VideoDecoder::Open(path, error);
+  if (!decoder) return false;
+  VideoDecoder::Decoded decoded;
+  if (!decoder->Next(&decoded, error)) {
+    if (error->empty()) *error = "cannot read '" + path + "': it holds no picture";
+    return false;
+  }
+  return decoder->ToRgba(*decoded.frame, image, error);
+}
+
+}  // namespace kiv::render

@@ -1,0 +1,28 @@
+#pragma once
+// Video outputs through FFmpeg: ProRes 4444 or HAP Alpha in .mov, H.264 in .mp4,
+// and GIF.
+#include <memory>
+#include <string>
+
+#include "tools/render/alpha.h"
+#include "tools/render/cli_options.h"
+#include "tools/render/frame.h"
+#include "tools/render/output_format.h"
+
+namespace kiv::render {
+
+struct VideoSettings {
+  OutputKind kind = OutputKind::kMovProRes;
+  int width = 0;
+  int height = 0;
+  FrameRate rate;
+  bool premultiplied = false;  // keep the premultiplied colour (alpha formats)
+  Rgb background;              // under the picture (opaque formats)
+};
+
+// Writes to `path` (the container is chosen by the kind, not the file name, so
+// a temporary name works). Null with `error` set when the encoder cannot start.
+std::unique_ptr<FrameSink> OpenVideoWriter(const std::string& path, const VideoSettings& settings,
+                                           std::string* error);
+
+}  // namespace kiv::render
