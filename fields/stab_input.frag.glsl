@@ -19,6 +19,12 @@ void main()
     float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
     // The previous half is undefined until warmed up.
     float alpha = warm > 0.5 ? mix( p.a, c.a, k ) : c.a;
+    // The pair holds 8 bits: a blend that moves less than half a step rounds back to
+    // the old value, and a fading key would stop one step short of the input for
+    // good, keeping a ghost of the last colour. Move at least one step towards it.
+    const float kStep = 1.0 / 255.0;
+    if ( warm > 0.5 && abs( c.a - p.a ) >= kStep )
+        alpha = c.a > p.a ? max( alpha, p.a + kStep ) : min( alpha, p.a - kStep );
 
     // Colour is this frame's wherever it has coverage; where the key just
     // dropped out the last colour fills in while the alpha fades.

@@ -3,6 +3,7 @@
 // alpha where the edge really moved, and the colour kept where the key dropped out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/field_reference.h"
@@ -130,6 +131,35 @@ TEST(FieldsStabilisation, FollowsTheFormulasOnTheThirdFrame) {
     // The field did change between the frames, so the comparison says something.
     EXPECT_GT(kiv::test::Compare(raw, previousField).max, 0.2f);
   }
+}
+
+// A key that drops out fades to nothing in the 8-bit pair instead of stopping one step
+// above zero, which would keep a ghost of the last colour in every later frame.
+TEST(FieldsStabilisation, AFadingKeyReachesZero) {
+  constexpr int kFadeFrames = 40;
+  DirectInstance instance(kWidth, kHeight);
+  ASSERT_TRUE(instance.Ready());
+  instance.Effect().Set("Edge_Smooth", 0.8f);
+  kiv::host::InputTexture input(kWidth, kHeight);
+  const auto faint = kiv::test::Picture(kWidth, kHeight, [](int, int) {
+    return Pixel{0.9f, 0.8f, 0.7f, 10 / 255.0f};
+  });
+  const auto empty = kiv::test::Picture(kWidth, kHeight, [](int, int) {
+    return Pixel{0.0f, 0.0f, 0.0f, 0.0f};
+  });
+  double t = 5.0;
+  input.Upload(faint);
+  for (int i = 0; i < 3; ++i, t += 1.0 / 60.0) ASSERT_EQ(instance.Frame(input, t), ffgl::kSuccess);
+  input.Upload(empty);
+  for (int i = 0; i < kFadeFrames; ++i, t += 1.0 / 60.0) {
+    ASSERT_EQ(instance.Frame(input, t), ffgl::kSuccess);
+  }
+  const Image stored =
+      kiv::test::ReadTarget(kiv::test::ReadHalf(instance.Effect().StabInputTargets()));
+  float highest = 0.0f;
+  for (const Rgba& texel : stored.texels)
+    highest = std::max({highest, texel.r, texel.g, texel.b, texel.a});
+  EXPECT_EQ(highest, 0.0f) << "the faded key left " << highest * 255.0f << " / 255 behind";
 }
 
 }  // namespace

@@ -454,7 +454,12 @@ inline float inputStabBlend(float currentAlpha, float previousAlpha, float amin)
 
 // Input stabilisation output from the premultiplied input c and previous p.
 inline Rgba stabInputTexel(const Rgba& c, const Rgba& p, float amin, float warm) {
-  const float alpha = warm > 0.5f ? mix(p.a, c.a, inputStabBlend(c.a, p.a, amin)) : c.a;
+  float alpha = warm > 0.5f ? mix(p.a, c.a, inputStabBlend(c.a, p.a, amin)) : c.a;
+  // At least one 8-bit step towards the input, so a fade reaches it.
+  constexpr float kStep = 1.0f / 255.0f;
+  if (warm > 0.5f && std::fabs(c.a - p.a) >= kStep) {
+    alpha = c.a > p.a ? std::max(alpha, p.a + kStep) : std::min(alpha, p.a - kStep);
+  }
   float r = 0.0f, g = 0.0f, b = 0.0f;
   if (c.a > 0.02f) {
     r = c.r / c.a;
