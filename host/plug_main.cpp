@@ -203,6 +203,7 @@ Result Dispatch(std::uint32_t code, std::uint64_t input, CFFGLPlugin* instance) 
       return r != nullptr ? r->usage : kFailure;
     }
     case kGetPluginShortName:
+      Prototype();  // created on first need like every table question; no short name
       return 0;
     case kGetParameterElementName: {
       const auto* query = ToPointer<const ElementQuery>(input);
@@ -240,6 +241,7 @@ Result Dispatch(std::uint32_t code, std::uint64_t input, CFFGLPlugin* instance) 
     case kGetNumFileParameterExtensions:
       return Prototype() != nullptr ? 0 : kFailure;
     case kGetFileParameterExtension:
+      Prototype();
       return 0;
     case kGetParameterVisibility: {
       CFFGLPlugin* p = table();
@@ -247,8 +249,10 @@ Result Dispatch(std::uint32_t code, std::uint64_t input, CFFGLPlugin* instance) 
       return r != nullptr ? (r->visible ? 1 : 0) : kFailure;
     }
     case kGetNumElementSeparators:
+      Prototype();
       return 0;
     case kGetSeparatorElementIndex:
+      Prototype();
       return kFailure;
     case kGetParameterGroup:
       return CopyText(Prototype(), ToPointer<TextRequest>(input), false);

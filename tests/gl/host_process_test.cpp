@@ -67,6 +67,36 @@ TEST(HostProcess, PrototypeLivesUntilDeinitialise) {
   EXPECT_EQ(instance->ProcessFrame(&input, target), ffgl::kSuccess);
 }
 
+// Every question that needs the parameter table builds the prototype, also those whose
+// answer does not depend on it. Seen through the probe's construction counter: a question
+// that built one leaves it for code 2 to delete, so the next code 6 builds another.
+TEST(HostProcess, EveryTableQuestionBuildsThePrototype) {
+  kiv::test::Context();
+  auto probe = LoadFreshCopy(kiv::test::TestPluginPath("uniform_probe"));
+  ASSERT_TRUE(probe);
+  const ffgl::ElementQuery query{0, 0};
+  const struct {
+    std::uint32_t code;
+    std::uint64_t input;
+  } questions[] = {
+      {ffgl::kGetNumParameters, 0},
+      {ffgl::kGetPluginShortName, 0},
+      {ffgl::kGetNumFileParameterExtensions, 0},
+      {ffgl::kGetFileParameterExtension, ffgl::FromPointer(&query)},
+      {ffgl::kGetNumElementSeparators, 0},
+      {ffgl::kGetSeparatorElementIndex, ffgl::FromPointer(&query)},
+  };
+  for (const auto& question : questions) {
+    SCOPED_TRACE(question.code);
+    probe->Call(ffgl::kDeinitialise, std::uint64_t{0});
+    const float before = PrototypeBuiltCount(*probe);
+    probe->Call(ffgl::kDeinitialise, std::uint64_t{0});
+    probe->Call(question.code, question.input);
+    probe->Call(ffgl::kDeinitialise, std::uint64_t{0});
+    EXPECT_EQ(PrototypeBuiltCount(*probe), before + 2.0f);
+  }
+}
+
 TEST(HostProcess, FailedGlLoadIsFinal) {
   kiv::test::Context();
   auto probe = LoadFreshCopy(kiv::test::TestPluginPath("uniform_probe"));
