@@ -29,6 +29,10 @@ bool FXBase::EnsureRevealField(kiv::Size size) {
   historyWarmup_.Restart();
   if (revealField_.half[0].Create(size.width, size.height, GL_RGBA8) &&
       revealField_.half[1].Create(size.width, size.height, GL_RGBA8)) {
+    // The history pass carries the old trail even while warming up, so new targets
+    // must not hand it whatever memory the driver gave them.
+    revealField_.half[0].Clear();
+    revealField_.half[1].Clear();
     return true;
   }
   revealField_.Release();

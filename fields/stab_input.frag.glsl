@@ -28,8 +28,9 @@ void main()
 
     // Colour is this frame's wherever it has coverage; where the key just
     // dropped out the last colour fills in while the alpha fades.
+    // Until warmed up the previous half holds nothing to fill in from.
     vec3 straight = c.a > 0.02 ? c.rgb / c.a
-                  : ( p.a > 0.001 ? p.rgb / p.a : vec3( 0.0 ) );
+                  : ( warm > 0.5 && p.a > 0.001 ? p.rgb / p.a : vec3( 0.0 ) );
 
     fragColor = vec4( straight * alpha, alpha );
 }

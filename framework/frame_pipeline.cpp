@@ -156,8 +156,12 @@ void FXBase::RunMainPass(const kiv::FrameInputs& in, MainRoute route) {
     }
     program.SetUniform("fxInertiaPre", frame_.bigOutput ? 1.0f : 0.0f);
   }
-  if (motionReveal && revealField_.half[0].Exists() && revealField_.half[1].Exists()) {
-    bind.Texture("revealField", MainUnit::kRevealField, revealField_.Read().Texture());
+  if (motionReveal) {
+    // Without a history this frame the unit holds no texture and reads as no motion;
+    // left unset, the sampler would read unit 0, the input picture, as motion.
+    const bool history = revealField_.half[0].Exists() && revealField_.half[1].Exists();
+    bind.Texture("revealField", MainUnit::kRevealField,
+                 history ? revealField_.Read().Texture() : 0);
   }
   BindExtraMainInputs(program, in);
 

@@ -465,7 +465,7 @@ inline Rgba stabInputTexel(const Rgba& c, const Rgba& p, float amin, float warm)
     r = c.r / c.a;
     g = c.g / c.a;
     b = c.b / c.a;
-  } else if (p.a > 0.001f) {
+  } else if (warm > 0.5f && p.a > 0.001f) {
     r = p.r / p.a;
     g = p.g / p.a;
     b = p.b / p.a;

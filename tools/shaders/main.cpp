@@ -1,6 +1,7 @@
 // kiv-shaders OUTDIR: writes every program text the plug-in compiles for a default instance of
 // the effect, exactly as handed to GL, one file per program (vertex texts once each). No GL needed.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -32,7 +33,14 @@ bool WriteText(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
+  const bool askedForHelp =
+      argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0);
+  if (askedForHelp) {
+    std::printf("usage: kiv-shaders OUTDIR\n"
+                "Writes every shader text of a default Kiv Sorvaneth instance into OUTDIR.\n");
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
     std::fprintf(stderr,
                  "usage: kiv-shaders OUTDIR\n"
                  "Writes every shader text of a default Kiv Sorvaneth instance into OUTDIR.\n");
