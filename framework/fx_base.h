@@ -43,6 +43,7 @@ class FXBase : public ffglqs::Effect {
   const kiv::TargetPair& RevealFieldTargets() const { return revealField_; }
   const kiv::PoolSlot& ScaledSlot() const { return scaledSlot_; }
   float FrameStepSeconds() const { return frameStep_; }
+  const kiv::RenderTarget& PreTarget() const { return preTarget_; }
 
   // The eight stages of a frame, in order; the performance monitor times each.
   enum class Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };
@@ -59,6 +60,46 @@ class FXBase : public ffglqs::Effect {
     static constexpr int kEchoTex0 = 9;
     static constexpr int kInertiaField = 15;
   };
+
+ private:
+  // The framework's programs, one object each; the table below says which text builds
+  // which and when.
+  struct Programs {
+    kiv::ShaderProgram mask;
+    kiv::ShaderProgram blur;
+    kiv::ShaderProgram motionField;
+    kiv::ShaderProgram state;
+    kiv::ShaderProgram pre;
+    kiv::ShaderProgram inputCopy;
+    kiv::ShaderProgram physics;
+    kiv::ShaderProgram inputStabilisation;
+    kiv::ShaderProgram fieldStabilisation;
+    kiv::ShaderProgram inertia;
+    kiv::ShaderProgram motionHistory;
+    kiv::ShaderProgram plainCopy;
+    kiv::ShaderProgram debrisSimulation;
+    kiv::ShaderProgram debrisAtlas;
+    kiv::ShaderProgram debrisRender;
+  };
+
+ public:
+  // The table of the framework's own programs (fx_base.cpp): BuildResources walks it in order,
+  // the lazily built ones come from it too, and the shader dump writes from it, so what is dumped
+  // is what is built.
+  enum class ProgramUse { kAlways, kMotion, kState, kPre, kEcho, kInertia, kOnFirstNeed };
+  struct ProgramEntry {
+    std::string_view name;  // also the stem of the dumped file
+    ProgramUse use;
+    std::string_view vertex;    // empty: the effect's vertex text
+    std::string_view fragment;  // empty for the state and pre programs: composed from the effect
+    kiv::ShaderProgram Programs::*program;
+  };
+  static const std::vector<ProgramEntry>& ProgramTable();
+  // The texts handed to GL for an entry of this instance.
+  std::string_view ProgramVertexText(const ProgramEntry& entry) const;
+  std::string ProgramFragmentText(const ProgramEntry& entry) const;
+  // Whether BuildResources builds the entry for this instance.
+  bool BuiltAtSetUp(const ProgramEntry& entry) const;
 
  protected:
   // Ends the effect's constructor: adds the common parameters, records the pipeline
@@ -141,23 +182,9 @@ class FXBase : public ffglqs::Effect {
   void PerfFrameEnd(int width, int height, float scale);
   void ReleasePerfQueries();
 
-  struct Programs {
-    kiv::ShaderProgram mask;
-    kiv::ShaderProgram blur;
-    kiv::ShaderProgram motionField;
-    kiv::ShaderProgram state;
-    kiv::ShaderProgram pre;
-    kiv::ShaderProgram inputCopy;
-    kiv::ShaderProgram physics;
-    kiv::ShaderProgram inputStabilisation;
-    kiv::ShaderProgram fieldStabilisation;
-    kiv::ShaderProgram inertia;
-    kiv::ShaderProgram motionHistory;
-    kiv::ShaderProgram plainCopy;
-    kiv::ShaderProgram debrisSimulation;
-    kiv::ShaderProgram debrisAtlas;
-    kiv::ShaderProgram debrisRender;
-  };
+  // Builds the listed program that lives in `program`; false when it fails or is not listed.
+  bool BuildListed(kiv::ShaderProgram Programs::*program);
+
   Programs programs_;
 
   // Render targets of the pipeline and the analysis fields.
@@ -184,35 +211,7 @@ class FXBase : public ffglqs::Effect {
   kiv::WarmUp physWarmup_;
   kiv::WarmUp historyWarmup_;
 
-  // The table of the framework's own programs (fx_base.cpp): BuildResources walks it in order,
-  // the lazily built ones come from it too, and the shader dump writes from it, so what is dumped
-  // is what is built.
- public:
-  enum class ProgramUse { kAlways, kMotion, kState, kPre, kEcho, kInertia, kOnFirstNeed };
-  struct ProgramEntry {
-    std::string_view name;      // also the stem of the dumped file
-    ProgramUse use;
-    std::string_view vertex;    // empty: the effect's vertex text
-    std::string_view fragment;  // empty for the state and pre programs: composed from the effect
-    kiv::ShaderProgram Programs::*program;
-  };
-  static const std::vector<ProgramEntry>& ProgramTable();
-  // The texts handed to GL for an entry of this instance.
-  std::string_view ProgramVertexText(const ProgramEntry& entry) const;
-  std::string ProgramFragmentText(const ProgramEntry& entry) const;
-  // Whether BuildResources builds the entry for this instance.
-  bool BuiltAtSetUp(const ProgramEntry& entry) const;
-
- private:
-  // Builds the listed program that lives in `program`; false when it fails or is not listed.
-  bool BuildListed(kiv::ShaderProgram Programs::*program);
-
   // Pre, state and echo passes (stages "hist", "pre" and "state"; extra_passes.cpp).
- public:
-  // Read-only view for tests: the pre-pass target as the main pass reads it.
-  const kiv::RenderTarget& PreTarget() const { return preTarget_; }
-
- private:
   void RunEchoStage(const kiv::FrameInputs& inputs);
   void RunPreStage(const kiv::FrameInputs& inputs);
   void RunStateStage(const kiv::FrameInputs& inputs);
