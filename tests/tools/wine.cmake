@@ -9,3 +9,16 @@ add_test(NAME wine_smoke
                  ${KIV_WINDOWS_BUILD_DIR}/kiv-winhost.exe ${KIV_WINDOWS_BUILD_DIR}/Kiv_Sorvaneth.dll
                  ${CMAKE_BINARY_DIR}/wine-prefix)
 set_tests_properties(wine_smoke PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The same frames, with fixed settings, from the DLL under Wine and from the Linux plug-in
+# through the host library: the two builds must draw the same picture.
+add_executable(kiv_frame_dump ${CMAKE_CURRENT_LIST_DIR}/frame_dump.cpp)
+target_link_libraries(kiv_frame_dump PRIVATE kiv_ffglhost)
+add_dependencies(kiv_frame_dump Kiv_Sorvaneth)
+add_test(NAME wine_matches_linux
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_smoke.sh
+                 ${KIV_WINDOWS_BUILD_DIR}/kiv-winhost.exe ${KIV_WINDOWS_BUILD_DIR}/Kiv_Sorvaneth.dll
+                 ${CMAKE_BINARY_DIR}/wine-prefix
+                 $<TARGET_FILE:kiv_frame_dump> $<TARGET_FILE:Kiv_Sorvaneth>
+                 ${CMAKE_BINARY_DIR}/tests/wine_matches_linux)
+set_tests_properties(wine_matches_linux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -3,26 +3,43 @@
 # Wine, on a virtual X server where Mesa gives WGL a real OpenGL 4.1 core context.
 #
 #   wine_smoke.sh <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>
+#                 [<kiv_frame_dump> <Linux plug-in.so> <work directory>]
+#
+# With the last three, kiv-winhost also dumps a frame rendered with fixed settings,
+# kiv_frame_dump renders the same frame through the Linux plug-in, and the two must agree
+# within 2/255 per channel: the DLL draws the same picture as the Linux build.
 #
 # Exit 0: the DLL works. 1: the DLL misbehaved. 77: skipped, because nothing was built for
 # Windows or this machine has no Wine, X server or OpenGL 4.1 core context to run it on.
 # The prefix is made on first use (wineboot takes a while) and kept for later runs.
 set -uo pipefail
 
-if (($# != 3)); then
-  echo "usage: $0 <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>" >&2
+if (($# != 3 && $# != 6)); then
+  echo "usage: $0 <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>" \
+    "[<kiv_frame_dump> <Linux plug-in.so> <work directory>]" >&2
   exit 2
 fi
 exe=$(realpath -m "$1")
 dll=$(realpath -m "$2")
 prefix=$(realpath -m "$3")
+compare=$(($# == 6))
+name=wine_smoke
+if ((compare)); then
+  name=wine_matches_linux
+  dumper=$(realpath -m "$4")
+  linux_plugin=$(realpath -m "$5")
+  work=$(realpath -m "$6")
+fi
+# Largest difference per channel, in 1/255, allowed between the two builds' frames: both
+# run on llvmpipe, but through different GL front ends.
+tolerance=2
 
 skip() {
-  echo "wine_smoke: SKIP $*"
+  echo "$name: SKIP $*"
   exit 77
 }
 fail() {
-  echo "wine_smoke: FAIL $*"
+  echo "$name: FAIL $*"
   exit 1
 }
 
@@ -69,20 +86,40 @@ if [[ ! -f $ready_stamp ]]; then
   fi
   rm -f "$log"
   touch "$ready_stamp"
-  echo "wine_smoke: made the Wine prefix $prefix in $((SECONDS - started)) s"
+  echo "$name: made the Wine prefix $prefix in $((SECONDS - started)) s"
+fi
+
+dump_args=()
+if ((compare)); then
+  [[ -x $dumper ]] || fail "$dumper is not built"
+  [[ -f $linux_plugin ]] || fail "$linux_plugin is not built"
+  mkdir -p "$work" || fail "cannot create $work"
+  windows_frame=$work/windows.frame
+  linux_frame=$work/linux.frame
+  rm -f "$windows_frame" "$linux_frame"
+  dump_args=(--dump "$(windows_path "$windows_frame")")
 fi
 
 started=$SECONDS
 output=$(mktemp)
-on_virtual_x wine "$exe" "$(windows_path "$dll")" 2>&1 | tee "$output"
+on_virtual_x wine "$exe" "${dump_args[@]}" "$(windows_path "$dll")" 2>&1 | tee "$output"
 status=${PIPESTATUS[0]}
-echo "wine_smoke: kiv-winhost ran for $((SECONDS - started)) s, exit $status"
+echo "$name: kiv-winhost ran for $((SECONDS - started)) s, exit $status"
 # kiv-winhost announces the DLL once it holds a 4.1 core context; without that line Wine or
 # the X server never got it that far.
 grep -q '^kiv-winhost: .*loading ' "$output"
 reached_plugin=$?
 rm -f "$output"
 if ((status == 0)); then
+  ((compare)) || exit 0
+  [[ -f $windows_frame ]] || fail "kiv-winhost passed but wrote no $windows_frame"
+  "$dumper" render "$linux_plugin" "$linux_frame"
+  status=$?
+  ((status == 77)) && skip "no OpenGL 4.1 context for the Linux plug-in"
+  ((status == 0)) || fail "the Linux plug-in did not render the frame (exit $status)"
+  echo "$name: comparing A, the DLL's frame, with B, the Linux plug-in's"
+  "$dumper" compare "$windows_frame" "$linux_frame" "$tolerance" ||
+    fail "the DLL and the Linux plug-in draw different pictures ($windows_frame, $linux_frame)"
   exit 0
 elif ((status == 77)); then
   skip "no OpenGL 4.1 core context under Wine here (see above)"

@@ -3,6 +3,12 @@
 // instantiates it, renders a few frames of a test picture into its own framebuffer and
 // checks what came back.
 //
+//   kiv-winhost [--dump FILE] <plug-in.dll>
+//
+// --dump first renders the frames of tools/winhost/test_frames.h with their fixed settings in
+// an instance of its own and writes the last one to FILE, for comparison with the Linux
+// build's (kiv_frame_dump); the usual frames with the default values follow.
+//
 // Exit codes: 0 the plug-in works; 1 the plug-in misbehaved (or could not be loaded);
 // 77 this machine cannot give a 4.1 core context, so nothing was learned about the plug-in.
 #include <windows.h>
@@ -17,6 +23,7 @@
 #include "host/ffgl_records.h"
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_resources.h"
+#include "tools/winhost/test_frames.h"
 
 namespace {
 
@@ -24,9 +31,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitPluginFault = 1;
 constexpr int kExitNoContext = 77;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr int kFrames = 3;
+using kiv::testframes::kFrames;
+using kiv::testframes::kHeight;
+using kiv::testframes::kWidth;
 
 // WGL_ARB_create_context and WGL_ARB_create_context_profile; no SDK header carries them.
 constexpr int kWglContextMajorVersion = 0x2091;
@@ -162,25 +169,6 @@ const char* GlText(GLenum name) {
   return text != nullptr ? text : "?";
 }
 
-// Premultiplied RGBA8, bottom row first: an opaque subject with a colour ramp in the
-// middle, a half-transparent one-pixel rim around it and a transparent border.
-std::vector<std::uint8_t> TestPicture() {
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4, 0);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const bool subject = x >= 17 && x < 47 && y >= 13 && y < 35;
-      const bool rim = x >= 16 && x < 48 && y >= 12 && y < 36;
-      const int alpha = subject ? 255 : rim ? 128 : 0;
-      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
-      p[0] = static_cast<std::uint8_t>(x * 4 * alpha / 255);
-      p[1] = static_cast<std::uint8_t>(y * 5 * alpha / 255);
-      p[2] = static_cast<std::uint8_t>(160 * alpha / 255);
-      p[3] = static_cast<std::uint8_t>(alpha);
-    }
-  }
-  return rgba;
-}
-
 struct PixelCheck {
   int invalid = 0;  // rgb above alpha: not premultiplied colour
   int visible = 0;  // alpha above zero
@@ -251,11 +239,37 @@ Outcome CheckIdentity(const PluginDll& plugin, std::uint32_t* parameterCount) {
   return {};
 }
 
-// Three frames of the test picture through one instance. The host framebuffer is cleared to
-// a colour no premultiplied picture can hold, so a pixel the plug-in leaves unwritten fails.
-Outcome RenderFrames(const PluginDll& plugin, int* visiblePixels) {
+// Index of the parameter that code 5 names `name`, or -1.
+long FindParameter(const PluginDll& plugin, std::uint32_t parameterCount, const char* name) {
+  for (std::uint32_t i = 0; i < parameterCount; ++i) {
+    const ffgl::Result text = plugin.Call(ffgl::kGetParameterName, i);
+    if (text == ffgl::kFailure || text == 0) continue;
+    if (std::strcmp(ffgl::ToPointer<const char>(text), name) == 0) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+Outcome ApplySettings(const PluginDll& plugin, std::uint32_t parameterCount, void* instance) {
+  for (const kiv::testframes::Setting& setting : kiv::testframes::kSettings) {
+    const long index = FindParameter(plugin, parameterCount, setting.name);
+    if (index < 0) return Fail(kExitPluginFault, "code 5 names no parameter \"%s\"", setting.name);
+    const ffgl::SetValueRecord record{static_cast<std::uint32_t>(index),
+                                      ffgl::FromFloat(setting.value)};
+    if (plugin.CallWith(ffgl::kSetParameter, &record, instance) != ffgl::kSuccess)
+      return Fail(kExitPluginFault, "code 8 (set \"%s\", index %ld, to %g) failed", setting.name,
+                  index, setting.value);
+  }
+  return {};
+}
+
+// The test frames through one new instance, with its default parameter values or with the
+// fixed settings of test_frames.h. The host framebuffer is cleared to a colour no
+// premultiplied picture can hold, so a pixel the plug-in leaves unwritten fails. The last
+// frame is left in `lastFrame`.
+Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount, bool fixedSettings,
+                     std::vector<std::uint8_t>* lastFrame, int* visiblePixels) {
   kiv::host::InputTexture input(kWidth, kHeight);
-  input.Upload(TestPicture());
+  input.Upload(kiv::testframes::TestPicture());
   kiv::host::HostFramebuffer output(kWidth, kHeight);
   if (!output.Complete()) return Fail(kExitNoContext, "the host framebuffer is not complete");
 
@@ -269,13 +283,14 @@ Outcome RenderFrames(const PluginDll& plugin, int* visiblePixels) {
   ffgl::TextureRecord* textures[] = {&texture};
   ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
   Outcome outcome;
+  if (fixedSettings) outcome = ApplySettings(plugin, parameterCount, instance);
   for (int i = 0; i < kFrames && outcome.code == kExitOk; ++i) {
     output.Clear(1.0f, 0.0f, 1.0f, 0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
     glViewport(0, 0, kWidth, kHeight);
     while (glGetError() != GL_NO_ERROR) {
     }
-    const double seconds = i / 60.0;
+    const double seconds = kiv::testframes::HostTime(i);
     if (plugin.CallWith(ffgl::kSetTime, &seconds, instance) != ffgl::kSuccess) {
       outcome = Fail(kExitPluginFault, "code 20 (set time) failed at frame %d", i);
       break;
@@ -293,7 +308,8 @@ Outcome RenderFrames(const PluginDll& plugin, int* visiblePixels) {
       outcome = Fail(kExitPluginFault, "frame %d left framebuffer %d bound, not the host's %u", i,
                      drawFramebuffer, output.Framebuffer());
     } else {
-      const PixelCheck check = CheckPremultiplied(output.ReadPixels());
+      *lastFrame = output.ReadPixels();
+      const PixelCheck check = CheckPremultiplied(*lastFrame);
       *visiblePixels = check.visible;
       if (check.invalid > 0)
         outcome = Fail(kExitPluginFault,
@@ -304,7 +320,8 @@ Outcome RenderFrames(const PluginDll& plugin, int* visiblePixels) {
     }
   }
 
-  if (plugin.Call(ffgl::kDeinstantiateGL, 0u, instance) != ffgl::kSuccess && outcome.code == kExitOk)
+  if (plugin.Call(ffgl::kDeinstantiateGL, 0u, instance) != ffgl::kSuccess &&
+      outcome.code == kExitOk)
     outcome = Fail(kExitPluginFault, "code 19 (de-instantiate) failed");
   if (outcome.code == kExitOk && glGetError() != GL_NO_ERROR)
     outcome = Fail(kExitPluginFault, "de-instantiation left a GL error");
@@ -326,8 +343,15 @@ int Report(const Outcome& outcome) {
 int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(ReportCrash);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kiv-winhost <plug-in.dll>\n");
+  const char* dumpPath = nullptr;
+  const char* dllPath = nullptr;
+  if (argc == 2) {
+    dllPath = argv[1];
+  } else if (argc == 4 && std::strcmp(argv[1], "--dump") == 0) {
+    dumpPath = argv[2];
+    dllPath = argv[3];
+  } else {
+    std::fprintf(stderr, "usage: kiv-winhost [--dump FILE] <plug-in.dll>\n");
     return 2;
   }
 
@@ -340,15 +364,27 @@ int main(int argc, char** argv) {
 
   // From here on every ending prints a verdict; a run without this line never got a context.
   std::printf("kiv-winhost: GL %s on %s; loading %s\n", GlText(GL_VERSION), GlText(GL_RENDERER),
-              argv[1]);
+              dllPath);
   std::fflush(stdout);
 
   PluginDll plugin;
   std::uint32_t parameterCount = 0;
-  outcome = plugin.Load(argv[1]);
+  outcome = plugin.Load(dllPath);
   if (outcome.code == kExitOk) outcome = CheckIdentity(plugin, &parameterCount);
+  // The fixed-settings frames come first, so that, as for kiv_frame_dump, their instance is
+  // the first one of the process.
+  std::vector<std::uint8_t> lastFrame;
+  int dumpVisiblePixels = 0;
+  if (outcome.code == kExitOk && dumpPath != nullptr) {
+    outcome = RenderFrames(plugin, parameterCount, true, &lastFrame, &dumpVisiblePixels);
+    std::string error;
+    if (outcome.code == kExitOk &&
+        !kiv::testframes::WriteFrame(dumpPath, kWidth, kHeight, lastFrame, &error))
+      outcome = Fail(kExitPluginFault, "%s", error.c_str());
+  }
   int visiblePixels = 0;
-  if (outcome.code == kExitOk) outcome = RenderFrames(plugin, &visiblePixels);
+  if (outcome.code == kExitOk)
+    outcome = RenderFrames(plugin, parameterCount, false, &lastFrame, &visiblePixels);
   if (outcome.code == kExitOk && plugin.Call(ffgl::kDeinitialise, 0u) != ffgl::kSuccess)
     outcome = Fail(kExitPluginFault, "code 2 (de-initialise) failed");
   if (outcome.code != kExitOk) return Report(outcome);
@@ -357,6 +393,9 @@ int main(int argc, char** argv) {
       "kiv-winhost: OK \"KV19\" \"Kiv Sorvaneth\", %u parameters, %d frames at %dx%d, "
       "%d of %d pixels visible in the last\n",
       parameterCount, kFrames, kWidth, kHeight, visiblePixels, kWidth * kHeight);
+  if (dumpPath != nullptr)
+    std::printf("kiv-winhost: wrote the fixed-settings frame to %s, %d pixels visible\n", dumpPath,
+                dumpVisiblePixels);
   std::fflush(stdout);
   return kExitOk;
 }
