@@ -22,15 +22,18 @@ void main()
     // The pair holds 8 bits: a blend that moves less than half a step rounds back to
     // the old value, and a fading key would stop one step short of the input for
     // good, keeping a ghost of the last colour. Move at least one step towards it.
+    // Two 8-bit values one step apart differ by a little less than 1/255 in float,
+    // so any gap of half a step or more counts as a step.
     const float kStep = 1.0 / 255.0;
-    if ( warm > 0.5 && abs( c.a - p.a ) >= kStep )
+    if ( warm > 0.5 && abs( c.a - p.a ) >= 0.5 * kStep )
         alpha = c.a > p.a ? max( alpha, p.a + kStep ) : min( alpha, p.a - kStep );
 
     // Colour is this frame's wherever it has coverage; where the key just
     // dropped out the last colour fills in while the alpha fades.
-    // Until warmed up the previous half holds nothing to fill in from.
     vec3 straight = c.a > 0.02 ? c.rgb / c.a
-                  : ( warm > 0.5 && p.a > 0.001 ? p.rgb / p.a : vec3( 0.0 ) );
+                  : ( p.a > 0.001 ? p.rgb / p.a : vec3( 0.0 ) );
 
-    fragColor = vec4( straight * alpha, alpha );
+    // Until warmed up the previous half holds nothing to blend or fill in from: the
+    // input passes unchanged, faint colour included.
+    fragColor = warm > 0.5 ? vec4( straight * alpha, alpha ) : c;
 }

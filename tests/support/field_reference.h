@@ -454,10 +454,13 @@ inline float inputStabBlend(float currentAlpha, float previousAlpha, float amin)
 
 // Input stabilisation output from the premultiplied input c and previous p.
 inline Rgba stabInputTexel(const Rgba& c, const Rgba& p, float amin, float warm) {
-  float alpha = warm > 0.5f ? mix(p.a, c.a, inputStabBlend(c.a, p.a, amin)) : c.a;
-  // At least one 8-bit step towards the input, so a fade reaches it.
+  // Until warm the input passes unchanged.
+  if (!(warm > 0.5f)) return c;
+  float alpha = mix(p.a, c.a, inputStabBlend(c.a, p.a, amin));
+  // At least one 8-bit step towards the input, so a fade reaches it; a gap of half a
+  // step or more is a step.
   constexpr float kStep = 1.0f / 255.0f;
-  if (warm > 0.5f && std::fabs(c.a - p.a) >= kStep) {
+  if (std::fabs(c.a - p.a) >= 0.5f * kStep) {
     alpha = c.a > p.a ? std::max(alpha, p.a + kStep) : std::min(alpha, p.a - kStep);
   }
   float r = 0.0f, g = 0.0f, b = 0.0f;
@@ -465,7 +468,7 @@ inline Rgba stabInputTexel(const Rgba& c, const Rgba& p, float amin, float warm)
     r = c.r / c.a;
     g = c.g / c.a;
     b = c.b / c.a;
-  } else if (warm > 0.5f && p.a > 0.001f) {
+  } else if (p.a > 0.001f) {
     r = p.r / p.a;
     g = p.g / p.a;
     b = p.b / p.a;
