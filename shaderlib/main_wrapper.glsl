@@ -48,4 +48,8 @@ void main()
 #if FX_BRAND
 	fragColor = brandScreen( fragColor, uv0 );
 #endif
+	// The steps above can leave rgb above alpha (the relief's vivid extrapolation, the rim
+	// tube's highlights, a reveal pushed past 1), which the host shows as a bright fringe.
+	// Valid premultiplied colour passes unchanged.
+	fragColor = safePM( fragColor );
 }

@@ -26,7 +26,8 @@ void InputTexture::Upload(const std::uint8_t* rgba, std::uint32_t padding) {
   glBindTexture(GL_TEXTURE_2D, texture_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (hardwareWidth_ != width_ || hardwareHeight_ != height_) {
-    std::vector<std::uint32_t> fill(static_cast<std::size_t>(hardwareWidth_) * hardwareHeight_, padding);
+    std::vector<std::uint32_t> fill(static_cast<std::size_t>(hardwareWidth_) * hardwareHeight_,
+                                    padding);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, hardwareWidth_, hardwareHeight_, GL_RGBA,
                     GL_UNSIGNED_BYTE, fill.data());
   }
@@ -34,10 +35,13 @@ void InputTexture::Upload(const std::uint8_t* rgba, std::uint32_t padding) {
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-HostFramebuffer::HostFramebuffer(int width, int height) : width_(width), height_(height) {
+HostFramebuffer::HostFramebuffer(int width, int height, GLenum format)
+    : width_(width), height_(height), format_(format) {
+  const GLenum type = format == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
   glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, GL_RGBA, type,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -77,6 +81,17 @@ std::vector<std::uint8_t> HostFramebuffer::ReadPixels() const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return pixels;
+}
+
+std::vector<float> HostFramebuffer::ReadFloatPixels() const {
+  std::vector<float> pixels(static_cast<std::size_t>(width_) * height_ * 4);
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
   return pixels;
 }

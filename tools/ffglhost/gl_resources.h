@@ -35,10 +35,11 @@ class InputTexture {
   GLuint texture_ = 0;
 };
 
-// The host's output: an RGBA8 colour texture behind a framebuffer.
+// The host's output: a colour texture behind a framebuffer, RGBA8 unless a host renders
+// in floating point (GL_RGBA16F, GL_RGBA32F).
 class HostFramebuffer {
  public:
-  HostFramebuffer(int width, int height);
+  HostFramebuffer(int width, int height, GLenum format = GL_RGBA8);
   ~HostFramebuffer();
   HostFramebuffer(const HostFramebuffer&) = delete;
   HostFramebuffer& operator=(const HostFramebuffer&) = delete;
@@ -47,13 +48,18 @@ class HostFramebuffer {
   void Clear(float r, float g, float b, float a);
   // Bottom row first, RGBA8.
   std::vector<std::uint8_t> ReadPixels() const;
+  // Bottom row first, four floats a pixel, as the framebuffer holds them (unclamped for
+  // float formats).
+  std::vector<float> ReadFloatPixels() const;
   int Width() const { return width_; }
   int Height() const { return height_; }
+  GLenum Format() const { return format_; }
   GLuint Framebuffer() const { return framebuffer_; }
   GLuint Texture() const { return texture_; }
 
  private:
   int width_, height_;
+  GLenum format_;
   GLuint framebuffer_ = 0;
   GLuint texture_ = 0;
 };
