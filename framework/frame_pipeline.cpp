@@ -6,11 +6,6 @@
 
 namespace {
 
-bool HasInput(const ffgl::FrameRecord& frame) {
-  return frame.inputTextureCount > 0 && frame.inputTextures != nullptr &&
-         frame.inputTextures[0] != nullptr;
-}
-
 void SetViewport(const kiv::FrameInputs& in) {
   glViewport(in.viewportX, in.viewportY, in.viewportWidth, in.viewportHeight);
 }
@@ -23,8 +18,10 @@ float FXBase::ParamValue(std::string_view name, float absent) const {
 }
 
 ffgl::Result FXBase::RenderFrame(const ffgl::FrameRecord& frame) {
-  if (!HasInput(frame)) return ffgl::kFailure;
-  const ffgl::TextureRecord& input = *frame.inputTextures[0];
+  // Without a picture to read nothing is drawn and the host's framebuffer stays as it is.
+  const ffgl::TextureRecord* usable = ffgl::UsableInput(frame);
+  if (usable == nullptr) return ffgl::kFailure;
+  const ffgl::TextureRecord& input = *usable;
   kiv::FrameInputs in;
   if (!EnterFrame(input, in)) return ffgl::kFailure;
 

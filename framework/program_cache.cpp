@@ -21,6 +21,10 @@ std::vector<std::unique_ptr<ProgramCacheEntry>>& Entries() {
 }  // namespace
 
 ProgramCacheEntry* Acquire(const void* context, const std::string& key) {
+  // A context that cannot be told apart from others shares nothing: its programs might
+  // otherwise be handed to an instance on another context, where their names mean
+  // something else.
+  if (context == nullptr) return nullptr;
   std::lock_guard<std::mutex> lock(CacheMutex());
   for (auto& entry : Entries()) {
     // A stale entry (its program deleted behind our back) is skipped, not removed.

@@ -18,7 +18,7 @@ struct ProgramCacheEntry {
 namespace program_cache {
 
 // Takes a reference to a live program of the current context built from `key`,
-// or returns nullptr.
+// or returns nullptr; always nullptr for an unknown (null) context.
 ProgramCacheEntry* Acquire(const void* context, const std::string& key);
 // Appends a freshly linked program with one reference.
 ProgramCacheEntry* Insert(const void* context, std::string key, GLuint program);

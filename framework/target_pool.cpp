@@ -16,9 +16,11 @@ struct PoolEntry {
   int references = 0;
   RenderTarget target;
 
+  // An unknown (null) context matches nothing, not even itself: two such contexts
+  // cannot be told apart.
   bool Matches(const void* currentContext, int w, int h) const {
-    return context == currentContext && width == w && height == h && format == GL_RGBA8 &&
-           target.Exists();
+    return currentContext != nullptr && context == currentContext && width == w && height == h &&
+           format == GL_RGBA8 && target.Exists();
   }
 };
 
@@ -33,7 +35,10 @@ std::vector<std::unique_ptr<PoolEntry>>& Entries() {
 }  // namespace
 
 bool PoolSlot::Acquire(int width, int height) {
-  const void* context = platform::CurrentGlContext();
+  return Acquire(width, height, platform::CurrentGlContext());
+}
+
+bool PoolSlot::Acquire(int width, int height, const void* context) {
   if (entry_ != nullptr && entry_->Matches(context, width, height)) return true;
   Release();
 

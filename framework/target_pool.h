@@ -21,6 +21,9 @@ class PoolSlot {
   // Refers the slot to a width x height target of the current context, sharing an
   // existing one when there is one. False leaves the slot empty.
   bool Acquire(int width, int height);
+  // The same for the current context known as `context`; nullptr (a context that
+  // cannot be told apart) gets a target of its own.
+  bool Acquire(int width, int height, const void* context);
   // Gives the reference up; the last reference to an entry releases its target.
   void Release();
 

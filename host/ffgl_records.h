@@ -192,6 +192,20 @@ static_assert(offsetof(ParameterEvent, eventFlags) == 8);
 static_assert(offsetof(TextRequest, buffer) == 8 && offsetof(TextRequest, size) == 16);
 static_assert(offsetof(ThumbnailRecord, pixels) == 8);
 
+// The frame's input picture when it has one that can be read: a texture record with a
+// picture and an allocation of at least one texel each way. A size of 0 would make the
+// picture's share of its texture (Width / HardwareWidth, ...) infinite or zero, and every
+// coordinate derived from it NaN. nullptr otherwise.
+inline const TextureRecord* UsableInput(const FrameRecord& frame) {
+  if (frame.inputTextureCount == 0 || frame.inputTextures == nullptr) return nullptr;
+  const TextureRecord* input = frame.inputTextures[0];
+  if (input == nullptr || input->width == 0 || input->height == 0 || input->hardwareWidth == 0 ||
+      input->hardwareHeight == 0) {
+    return nullptr;
+  }
+  return input;
+}
+
 using PlugMainFunction = Result (*)(std::uint32_t code, std::uint64_t input, void* instance);
 using LogFunction = void (*)(const char* text);
 using SetLogCallbackFunction = void (*)(LogFunction);

@@ -138,11 +138,9 @@ Effect::Effect() {
 }
 
 ffgl::Result Effect::RenderFrame(const ffgl::FrameRecord& frame) {
-  if (frame.inputTextureCount == 0 || frame.inputTextures == nullptr ||
-      frame.inputTextures[0] == nullptr) {
-    return ffgl::kFailure;
-  }
-  const ffgl::TextureRecord& input = *frame.inputTextures[0];
+  const ffgl::TextureRecord* usable = ffgl::UsableInput(frame);
+  if (usable == nullptr) return ffgl::kFailure;
+  const ffgl::TextureRecord& input = *usable;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, input.handle);
   MainProgram().SetUniform("inputTexture", 0);

@@ -1,6 +1,7 @@
 #include "host/frame_clock.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/environment.h"
 
@@ -8,8 +9,12 @@ namespace kiv {
 
 FrameClock::FrameClock(std::int64_t startNanoseconds) : start_(startNanoseconds) {}
 
+std::int32_t NextFrame(std::int32_t frame) {
+  return frame < std::numeric_limits<std::int32_t>::max() ? frame + 1 : 0;
+}
+
 void FrameClock::Step(bool useHostClock, double hostTime, std::int64_t nowNanoseconds) {
-  ++frame_;
+  frame_ = NextFrame(frame_);
   if (useHostClock) {
     const float t = static_cast<float>(std::fmod(hostTime, 4096.0));
     const float d = t - previousTime_;

@@ -25,6 +25,11 @@ class FrameClock {
   std::int32_t frame_ = 0;
 };
 
+// The frame number after `frame`: 1, 2, ... and, after the largest 32-bit value (about
+// 414 days at 60 frames per second), 0 again rather than a signed overflow. Counting
+// modulo 2^31 keeps the numbers non-negative and their parity alternating.
+std::int32_t NextFrame(std::int32_t frame);
+
 // Whether "FX_DEMO_CLOCK" is present; looked up once per process on first use.
 bool DemoClockEnabled();
 

@@ -1,7 +1,8 @@
+#include "platform/gl_loader.h"
+
 #include <dlfcn.h>
 
 #include "platform/gl.h"
-#include "platform/gl_loader.h"
 
 namespace kiv::platform {
 namespace {
@@ -26,8 +27,11 @@ void* LoadedLibrary(void*& cached, const char* name) {
 
 void* g_egl = nullptr;
 void* g_glx = nullptr;
+void* g_libGl = nullptr;
 void* Egl() { return LoadedLibrary(g_egl, "libEGL.so.1"); }
 void* Glx() { return LoadedLibrary(g_glx, "libGLX.so.0"); }
+// A vendor libGL without glvnd carries GLX itself.
+void* LibGl() { return LoadedLibrary(g_libGl, "libGL.so.1"); }
 
 using GetProc = void* (*)(const char*);
 
@@ -57,13 +61,20 @@ bool LoadGlEntryPoints() {
 
 const void* CurrentGlContext() {
   using GetContext = const void* (*)();
-  if (void* egl = Egl()) {
-    if (auto get = reinterpret_cast<GetContext>(dlsym(egl, "eglGetCurrentContext"))) {
-      if (const void* context = get()) return context;
-    }
-  }
-  if (void* glx = Glx()) {
-    if (auto get = reinterpret_cast<GetContext>(dlsym(glx, "glXGetCurrentContext"))) {
+  struct Source {
+    void* library;
+    const char* function;
+  };
+  // Whatever window-system library the host made its context with; last, anything the
+  // host linked into its own global scope.
+  const Source sources[] = {
+      {Egl(), "eglGetCurrentContext"},        {Glx(), "glXGetCurrentContext"},
+      {LibGl(), "glXGetCurrentContext"},      {RTLD_DEFAULT, "eglGetCurrentContext"},
+      {RTLD_DEFAULT, "glXGetCurrentContext"},
+  };
+  for (const Source& source : sources) {
+    if (source.library == nullptr) continue;
+    if (auto get = reinterpret_cast<GetContext>(dlsym(source.library, source.function))) {
       if (const void* context = get()) return context;
     }
   }

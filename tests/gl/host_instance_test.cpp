@@ -119,8 +119,9 @@ TEST(HostInstance, SecondInstanceSharesThePrograms) {
   }
 }
 
-// No input texture: failure, and neither the host framebuffer nor the bindings the
-// host made are changed.
+// No input texture, or one without a picture or an allocation to read it from (an empty
+// size would make the picture's share of its texture infinite or zero): failure, and
+// neither the host framebuffer nor the bindings the host made are changed.
 TEST(HostInstance, FrameWithoutInputFailsAndDrawsNothing) {
   kiv::test::Context();
   const PluginLibrary& plugin = kiv::test::Plugin();
@@ -132,6 +133,12 @@ TEST(HostInstance, FrameWithoutInputFailsAndDrawsNothing) {
   ffgl::TextureRecord texture{64, 48, 64, 48, input.Handle()};
   ffgl::TextureRecord* missing[1] = {nullptr};
   ffgl::TextureRecord* present[1] = {&texture};
+  ffgl::TextureRecord noHardwareWidth{64, 48, 0, 48, input.Handle()};
+  ffgl::TextureRecord noHardwareHeight{64, 48, 64, 0, input.Handle()};
+  ffgl::TextureRecord noWidth{0, 48, 64, 48, input.Handle()};
+  ffgl::TextureRecord noHeight{64, 0, 64, 48, input.Handle()};
+  ffgl::TextureRecord* empty[4][1] = {
+      {&noHardwareWidth}, {&noHardwareHeight}, {&noWidth}, {&noHeight}};
   struct FrameCase {
     const char* what;
     ffgl::FrameRecord frame;
@@ -140,6 +147,10 @@ TEST(HostInstance, FrameWithoutInputFailsAndDrawsNothing) {
       {"count 0", {0, present, target.Framebuffer()}},
       {"no array", {1, nullptr, target.Framebuffer()}},
       {"no first record", {1, missing, target.Framebuffer()}},
+      {"hardware width 0", {1, empty[0], target.Framebuffer()}},
+      {"hardware height 0", {1, empty[1], target.Framebuffer()}},
+      {"width 0", {1, empty[2], target.Framebuffer()}},
+      {"height 0", {1, empty[3], target.Framebuffer()}},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,6 +167,7 @@ TEST(HostInstance, FrameWithoutInputFailsAndDrawsNothing) {
     EXPECT_EQ(program, 0);
     EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{3, 5, 40, 30}));
     EXPECT_EQ(SentinelPixels(target), 64 * 48);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   EXPECT_EQ(instance->ProcessFrame(&input, target), ffgl::kSuccess) << "the instance still works";
 }

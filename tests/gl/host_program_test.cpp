@@ -132,6 +132,18 @@ TEST_F(ProgramTest, ContextsNeverShare) {
   here.Release();
 }
 
+// When the context cannot be told apart (its identity is null), nothing is shared: two
+// such contexts would otherwise hand each other programs whose names mean nothing there.
+TEST_F(ProgramTest, UnknownContextSharesNothing) {
+  const std::string key = std::string(kVertex) + "\x01\x01" + kFragment + "\x01";
+  const GLuint program = glCreateProgram();
+  kiv::ProgramCacheEntry* entry = program_cache::Insert(nullptr, key, program);
+  EXPECT_EQ(program_cache::Acquire(nullptr, key), nullptr);
+  EXPECT_EQ(program_cache::Acquire(kiv::test::Context().Handle(), key), nullptr);
+  program_cache::Release(entry);
+  EXPECT_EQ(glIsProgram(program), GL_FALSE) << "the one reference deleted it";
+}
+
 // A cached program deleted behind the cache's back is not handed out again.
 TEST_F(ProgramTest, StaleEntryIsSkipped) {
   ShaderProgram first, second;

@@ -85,4 +85,17 @@ TEST_F(PipelinePool, AnotherRenderSizeMovesTheSlot) {
   EXPECT_EQ(Entries(), 1);
 }
 
+// A context that cannot be told apart (null identity) shares no target, not even with
+// another slot asking under the same null identity.
+TEST_F(PipelinePool, UnknownContextGetsATargetOfItsOwn) {
+  kiv::PoolSlot first, second;
+  ASSERT_TRUE(first.Acquire(48, 32, nullptr));
+  ASSERT_TRUE(second.Acquire(48, 32, nullptr));
+  EXPECT_NE(first.Target(), second.Target());
+  EXPECT_EQ(first.SharedBy(), 1);
+  EXPECT_EQ(second.SharedBy(), 1);
+  first.Release();
+  second.Release();
+}
+
 }  // namespace

@@ -29,6 +29,16 @@ TEST(FrameClock, DefaultFirstFrameHasDeltaEqualToTime) {
   EXPECT_NEAR(clock.DeltaTime(), 1.0 / 60.0, 1e-6);
 }
 
+// The counter never overflows: after the largest 32-bit value it starts again from 0,
+// keeping its numbers non-negative and its parity alternating.
+TEST(FrameClock, FrameNumberWrapsToZeroAfterTheLargest) {
+  constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(kiv::NextFrame(0), 1);
+  EXPECT_EQ(kiv::NextFrame(1), 2);
+  EXPECT_EQ(kiv::NextFrame(kLargest - 1), kLargest);
+  EXPECT_EQ(kiv::NextFrame(kLargest), 0);
+}
+
 // Time is a float of seconds: late in an instance's life it moves in coarse steps,
 // and deltaTime with it.
 TEST(FrameClock, DefaultTimeIsQuantisedByFloatPrecision) {
