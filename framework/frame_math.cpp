@@ -17,6 +17,11 @@ constexpr int kMinSize = 16;
 
 int Nearest(double x) { return static_cast<int>(std::lround(x)); }
 
+float UsableValue(float value, float minimum, float maximum, float fallback) {
+  if (std::isnan(value)) return fallback;
+  return std::clamp(value, minimum, maximum);
+}
+
 int FieldHeight(int viewportWidth, int viewportHeight) {
   const double w = std::max(1, viewportWidth);
   const double h = std::max(1, viewportHeight);

@@ -12,6 +12,12 @@ inline constexpr int kFieldWidth = 480;
 // Integer nearest to x, halves going away from zero.
 int Nearest(double x);
 
+// A slider's value as the framework's own passes use it: within minimum .. maximum (the
+// nearest end beyond them, infinities included) and `fallback` for NaN. Hosts may send
+// any float; the passes that keep history would otherwise carry a NaN or an overflow
+// from one frame into every later one.
+float UsableValue(float value, float minimum, float maximum, float fallback);
+
 // 480 x fieldHeight keeps the output's aspect; at least 16 rows.
 int FieldHeight(int viewportWidth, int viewportHeight);
 

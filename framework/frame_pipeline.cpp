@@ -13,8 +13,18 @@ void SetViewport(const kiv::FrameInputs& in) {
 }  // namespace
 
 float FXBase::ParamValue(std::string_view name, float absent) const {
-  const auto param = ParameterByName(name);
-  return param != nullptr ? param->GetValue() : absent;
+  const auto& params = Params();
+  for (std::uint32_t index = 0; index < params.size(); ++index) {
+    const ffglqs::Param& param = *params[index];
+    if (param.GetName() != name) continue;
+    // Option values are kept valid by the value model; slider values arrive as the host
+    // sent them and are held to their range here (the main program still gets them as sent).
+    const auto* range = dynamic_cast<const ffglqs::ParamRange*>(&param);
+    if (range == nullptr) return param.GetValue();
+    return kiv::UsableValue(range->GetValue(), range->GetRange().min, range->GetRange().max,
+                            Record(index)->defaultValue);
+  }
+  return absent;
 }
 
 ffgl::Result FXBase::RenderFrame(const ffgl::FrameRecord& frame) {

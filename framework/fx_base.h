@@ -123,7 +123,8 @@ class FXBase : public ffglqs::Effect {
   std::string preSource;
   std::string stateSource;
 
-  // Parameter value by name; `absent` when the effect has no such parameter.
+  // Parameter value by name, a slider's held to its range (NaN: its default); `absent`
+  // when the effect has no such parameter.
   float ParamValue(std::string_view name, float absent) const;
 
   // Pass settings.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -164,3 +165,17 @@ TEST(FrameMath, WarmUpIgnoresHistoryForTwoFrames) {
 }
 
 }  // namespace
+
+// The framework's own passes take a slider's value within its range, and its default
+// for a NaN; inside the range nothing changes.
+TEST(FrameMath, UsableValueHoldsASliderToItsRange) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float value, expected;
+  };
+  for (const Case& c : {Case{0.37f, 0.37f}, Case{0.0f, 0.0f}, Case{2.0f, 2.0f}, Case{-0.01f, 0.0f},
+                        Case{2.01f, 2.0f}, Case{-1e30f, 0.0f}, Case{1e30f, 2.0f}, Case{kInf, 2.0f},
+                        Case{-kInf, 0.0f}, Case{std::nanf(""), 1.0f}}) {
+    EXPECT_EQ(kiv::UsableValue(c.value, 0.0f, 2.0f, 1.0f), c.expected) << c.value;
+  }
+}
