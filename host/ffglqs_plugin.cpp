@@ -120,13 +120,15 @@ ffgl::Result Plugin::GlTearDown() {
 
 ffgl::Result Plugin::HostFrame(const ffgl::FrameRecord& frame) {
   clock_.Step(kiv::DemoClockEnabled(), HostTime(), kiv::platform::WallClockNanoseconds());
+  // The host gets no program bound back, also from a frame that ends early.
+  struct UnbindProgram {
+    ~UnbindProgram() { glUseProgram(0); }
+  } unbind;
   glUseProgram(mainProgram_.Handle());
   SendStandardUniforms(mainProgram_);
   SendParameterUniforms(mainProgram_);
   BeforeDraw();
-  const ffgl::Result result = RenderFrame(frame);
-  glUseProgram(0);
-  return result;
+  return RenderFrame(frame);
 }
 
 ffgl::Result Plugin::RenderFrame(const ffgl::FrameRecord&) { return ffgl::kSuccess; }

@@ -2,6 +2,7 @@
 // FFGL function-code dispatcher.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "host/ffgl_plugin.h"
 #include "host/ffgl_records.h"
@@ -67,37 +68,41 @@ Result Instantiate(const Viewport* viewport) {
   if (viewport == nullptr) return kFailure;
   CFFGLPlugin* prototype = Prototype();
   if (prototype == nullptr) return kFailure;
-  CFFGLPlugin* instance = nullptr;
-  if (CreatePluginInstance(&instance) != kSuccess || instance == nullptr) return kFailure;
+  CFFGLPlugin* created = nullptr;
+  if (CreatePluginInstance(&created) != kSuccess || created == nullptr) return kFailure;
+  // Ours until its handle goes to the host: any failure deletes it.
+  std::unique_ptr<CFFGLPlugin> instance(created);
   for (std::uint32_t i = 0; i < prototype->ParameterCount(); ++i) {
     const ParamRecord& record = *prototype->Record(i);
     const bool isText = record.type == kTypeText || record.type == kTypeFile;
     const Result result = isText ? instance->SetText(i, record.defaultText.c_str())
                                  : instance->SetNumber(i, record.defaultValue);
-    if (result == kFailure) {
-      delete instance;
-      return kFailure;
-    }
+    if (result == kFailure) return kFailure;
   }
-  if (!EnsureGlLoaded()) {
-    delete instance;
-    return kFailure;
+  if (!EnsureGlLoaded()) return kFailure;
+  Result setUp = kFailure;
+  try {
+    setUp = instance->GlSetUp(*viewport);
+  } catch (...) {
+    // Set-up stopped half way (out of memory composing or building a program): give back
+    // whatever GL objects it made before the object goes.
+    setUp = kFailure;
   }
-  if (instance->GlSetUp(*viewport) != kSuccess) {
+  if (setUp != kSuccess) {
     instance->GlTearDown();
-    delete instance;
     return kFailure;
   }
-  return FromPointer(instance);
+  return FromPointer(instance.release());
 }
 
 Result Deinstantiate(CFFGLPlugin* instance) {
-  if (instance->IsConnected()) {
-    instance->HostDetach();
-    instance->SetConnected(false);
+  // Deleted whatever happens on the way.
+  std::unique_ptr<CFFGLPlugin> owned(instance);
+  if (owned->IsConnected()) {
+    owned->HostDetach();
+    owned->SetConnected(false);
   }
-  instance->GlTearDown();
-  delete instance;
+  owned->GlTearDown();
   return kSuccess;
 }
 
@@ -347,12 +352,34 @@ Result Dispatch(std::uint32_t code, std::uint64_t input, CFFGLPlugin* instance) 
   }
 }
 
+// What a code answers when it cannot be carried out: null for the codes that answer a
+// text or a count of markers, failure for every other.
+Result FailureAnswer(std::uint32_t code) {
+  switch (code) {
+    case kGetParameterName:
+    case kGetPluginShortName:
+    case kGetParameterElementName:
+    case kGetFileParameterExtension:
+    case kGetNumElementSeparators:
+      return 0;
+    default:
+      return kFailure;
+  }
+}
+
 }  // namespace
 }  // namespace ffgl
 
 KIV_EXPORT std::uint64_t plugMain(std::uint32_t functionCode, std::uint64_t inputValue,
                                   void* instanceHandle) {
-  return ffgl::Dispatch(functionCode, inputValue, static_cast<ffgl::CFFGLPlugin*>(instanceHandle));
+  // No exception may leave for the host, which is not C++ and could not catch it: a
+  // request that threw (in practice std::bad_alloc) answers like one that failed.
+  try {
+    return ffgl::Dispatch(functionCode, inputValue,
+                          static_cast<ffgl::CFFGLPlugin*>(instanceHandle));
+  } catch (...) {
+    return ffgl::FailureAnswer(functionCode);
+  }
 }
 
 KIV_EXPORT void SetLogCallback(ffgl::LogFunction logFunction) { ffgl::g_hostLog = logFunction; }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,68 @@ inline std::set<GLuint> LiveProgramObjects() {
     if (glIsProgram(name) == GL_TRUE || glIsShader(name) == GL_TRUE) names.insert(name);
   }
   return names;
+}
+
+// Every GL object alive in the current context, by kind. GL cannot list its objects, so
+// names are probed up to a bound far above what a test run makes (Mesa hands out the
+// lowest free names); LiveGlObjects() checks the bound with fresh names.
+struct GlObjects {
+  std::set<GLuint> programs, shaders, textures, framebuffers, buffers, vertexArrays, queries;
+  bool operator==(const GlObjects& o) const {
+    return programs == o.programs && shaders == o.shaders && textures == o.textures &&
+           framebuffers == o.framebuffers && buffers == o.buffers &&
+           vertexArrays == o.vertexArrays && queries == o.queries;
+  }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const GlObjects& objects) {
+  auto list = [&os](const char* kind, const std::set<GLuint>& names) {
+    os << kind << " {";
+    for (GLuint name : names) os << " " << name;
+    os << " } ";
+  };
+  list("programs", objects.programs);
+  list("shaders", objects.shaders);
+  list("textures", objects.textures);
+  list("framebuffers", objects.framebuffers);
+  list("buffers", objects.buffers);
+  list("vertex arrays", objects.vertexArrays);
+  list("queries", objects.queries);
+  return os;
+}
+
+inline GlObjects LiveGlObjects() {
+  constexpr GLuint kBound = 8192;
+  // The next names GL would hand out must lie inside the probed range.
+  GLuint fresh[4] = {};
+  glGenTextures(1, &fresh[0]);
+  glGenFramebuffers(1, &fresh[1]);
+  glGenBuffers(1, &fresh[2]);
+  glGenVertexArrays(1, &fresh[3]);
+  const GLuint query = [] {
+    GLuint name = 0;
+    glGenQueries(1, &name);
+    return name;
+  }();
+  glDeleteTextures(1, &fresh[0]);
+  glDeleteFramebuffers(1, &fresh[1]);
+  glDeleteBuffers(1, &fresh[2]);
+  glDeleteVertexArrays(1, &fresh[3]);
+  glDeleteQueries(1, &query);
+  for (GLuint name : {fresh[0], fresh[1], fresh[2], fresh[3], query}) {
+    EXPECT_LT(name, kBound / 2) << "names run past the probed range";
+  }
+  GlObjects objects;
+  for (GLuint name = 1; name < kBound; ++name) {
+    if (glIsProgram(name) == GL_TRUE) objects.programs.insert(name);
+    if (glIsShader(name) == GL_TRUE) objects.shaders.insert(name);
+    if (glIsTexture(name) == GL_TRUE) objects.textures.insert(name);
+    if (glIsFramebuffer(name) == GL_TRUE) objects.framebuffers.insert(name);
+    if (glIsBuffer(name) == GL_TRUE) objects.buffers.insert(name);
+    if (glIsVertexArray(name) == GL_TRUE) objects.vertexArrays.insert(name);
+    if (glIsQuery(name) == GL_TRUE) objects.queries.insert(name);
+  }
+  return objects;
 }
 
 // What the uniform probe plug-in (tests/plugins/uniform_probe.cpp) wrote: one 32-bit
