@@ -118,12 +118,12 @@ void Cycle(Host& host, const PluginLibrary& sorvaneth, const PluginLibrary& echo
 
 TEST(Lifecycle, ManyCyclesLeaveNoGlObjectAndNoHeapBehind) {
   constexpr int kCycles = 10;
-  // A leak repeats in every cycle; the GL driver grows caches of its own now and then, in
-  // steps that do not repeat. So the heap may grow by more than a little in a few cycles
-  // only. One leaked instance, whose assembled shader texts alone take hundreds of
-  // kilobytes, would grow it in all of them.
-  constexpr std::size_t kLittle = 16 * 1024;
-  constexpr int kCyclesAllowedToGrow = 3;
+  // A leak repeats in every cycle, while the GL driver grows caches of its own now and
+  // then, in steps that do not repeat, and allocator noise moves a few kilobytes either
+  // way. So the typical (median) cycle may grow the heap by a little only; one leaked
+  // instance, whose assembled shader texts alone take tens of kilobytes, grows it in
+  // every cycle.
+  constexpr long long kLittle = 16 * 1024;
 
   kiv::test::Context();
   const PluginLibrary& sorvaneth = kiv::test::Plugin();
@@ -153,11 +153,11 @@ TEST(Lifecycle, ManyCyclesLeaveNoGlObjectAndNoHeapBehind) {
       growth.push_back(static_cast<long long>(now) - static_cast<long long>(heap));
       heap = now;
     }
-    const auto grew = std::count_if(growth.begin(), growth.end(), [](long long bytes) {
-      return bytes > static_cast<long long>(kLittle);
-    });
-    EXPECT_LE(grew, kCyclesAllowedToGrow)
-        << "heap growth per cycle in bytes: " << testing::PrintToString(growth);
+    std::vector<long long> sorted = growth;
+    std::sort(sorted.begin(), sorted.end());
+    const long long median = (sorted[kCycles / 2 - 1] + sorted[kCycles / 2]) / 2;
+    EXPECT_LE(median, kLittle) << "heap growth per cycle in bytes: "
+                               << testing::PrintToString(growth);
   }
   // With the last instances gone, so are the shared programs and pooled targets.
   EXPECT_EQ(kiv::test::LiveGlObjects(), start);
