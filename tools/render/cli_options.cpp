@@ -3,104 +3,46 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
+#include "tools/presets/decimal_text.h"
+#include "tools/presets/looks.h"
+#include "tools/presets/preset_json.h"
 #include "tools/render/sequence_pattern.h"
 
 namespace kiv::render {
 namespace {
-
-constexpr int kMaxDimension = 16384;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool ParseWholeNumber(const std::string& text, long long* value) {
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  *value = std::strtoll(text.c_str(), &end, 10);
-  return *end == '\0';
+bool ParseCount(const std::string& text, long long* value) {
+  if (text.empty() || text.size() > 12) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  *value = std::stoll(text);
+  return true;
 }
 
-bool ParseDecimal(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(*value);
+// Later presets override earlier ones, setting by setting.
+void MergeRender(const presets::RenderSettings& from, presets::RenderSettings* into) {
+  if (from.size) into->size = from.size;
+  if (from.fps) into->fps = from.fps;
+  if (from.bpm) into->bpm = from.bpm;
+  if (from.background) into->background = from.background;
+  if (from.codec) into->codec = from.codec;
+  if (from.premultiplied) into->premultiplied = from.premultiplied;
+  if (from.start) into->start = from.start;
+  if (from.duration || from.frames) {
+    into->duration = from.duration;
+    into->frames = from.frames;
+  }
+  if (from.loop) into->loop = from.loop;
 }
 
 }  // namespace
-
-bool ParseFrameSize(const std::string& text, FrameSize* size) {
-  const std::size_t x = Lower(text).find('x');
-  if (x == std::string::npos) return false;
-  long long width = 0, height = 0;
-  if (!ParseWholeNumber(text.substr(0, x), &width) ||
-      !ParseWholeNumber(text.substr(x + 1), &height)) {
-    return false;
-  }
-  if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) return false;
-  *size = FrameSize{static_cast<int>(width), static_cast<int>(height)};
-  return true;
-}
-
-bool ParseFrameRate(const std::string& text, FrameRate* rate) {
-  const std::size_t slash = text.find('/');
-  if (slash != std::string::npos) {
-    long long numerator = 0, denominator = 0;
-    if (!ParseWholeNumber(text.substr(0, slash), &numerator) ||
-        !ParseWholeNumber(text.substr(slash + 1), &denominator) || numerator < 1 ||
-        denominator < 1 || numerator > 1000000 || denominator > 1000000) {
-      return false;
-    }
-    *rate = FrameRate{static_cast<int>(numerator), static_cast<int>(denominator)};
-  } else {
-    double value = 0.0;
-    if (!ParseDecimal(text, &value) || value <= 0.0 || value > 1000.0) return false;
-    // The usual NTSC rates as their exact fractions; any other decimal in thousandths.
-    if (std::fabs(value - 29.97) < 0.005) {
-      *rate = FrameRate{30000, 1001};
-    } else if (std::fabs(value - 59.94) < 0.005) {
-      *rate = FrameRate{60000, 1001};
-    } else if (std::fabs(value - 23.976) < 0.0005) {
-      *rate = FrameRate{24000, 1001};
-    } else if (value == std::floor(value)) {
-      *rate = FrameRate{static_cast<int>(value), 1};
-    } else {
-      *rate = FrameRate{static_cast<int>(std::lround(value * 1000.0)), 1000};
-    }
-  }
-  return rate->Value() <= 1000.0;
-}
-
-bool ParseColour(const std::string& text, Rgb* colour) {
-  static const struct {
-    const char* name;
-    Rgb value;
-  } kNamed[] = {{"black", {0, 0, 0}},      {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
-                {"gray", {128, 128, 128}}, {"red", {255, 0, 0}},       {"green", {0, 255, 0}},
-                {"blue", {0, 0, 255}},     {"magenta", {255, 0, 255}}};
-  const std::string lower = Lower(text);
-  for (const auto& named : kNamed) {
-    if (lower == named.name) {
-      *colour = named.value;
-      return true;
-    }
-  }
-  std::string hex = lower;
-  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-  if (hex.size() != 6) return false;
-  for (char c : hex) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  const unsigned long value = std::strtoul(hex.c_str(), nullptr, 16);
-  *colour = Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                static_cast<std::uint8_t>(value)};
-  return true;
-}
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* options) {
   RenderOptions parsed;
@@ -110,55 +52,90 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       "kiv-render"};
   app.get_formatter()->column_width(30);
   // A repeated option overrides the earlier one, so scripts can append to a
-  // base command; --set alone collects every occurrence.
+  // base command; --set, --look, --preset and -o collect every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.set_version_flag("--version", std::string("kiv-render ") + KIV_VERSION);
 
-  std::string size, fps, background, codec = "prores";
-  std::vector<std::string> outputs;
-  long long frames = 0;
+  std::string size, fps, background, codec, frames, duration, start, bpm, loop, at, warmup;
+  std::vector<std::string> outputs, looks, presetFiles;
+  auto collect = [](CLI::Option* option) {
+    return option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
+  };
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png) or video; none: the demo subject");
-  app.add_option(
-         "-o,--output", outputs,
-         "Output: .png (last frame), frame_%04d.png, .mov, .mp4 or .gif; repeat for several")
-      ->type_name("FILE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
+  collect(app.add_option(
+              "-o,--output", outputs,
+              "Output: .png (last frame), frame_%04d.png, .mov, .mp4 or .gif; repeat for several"))
+      ->type_name("FILE");
   app.add_option("--contact-sheet", parsed.contactSheet,
-                 "Also write a grid of frames to this .png");
-  app.add_option(
-         "--set", parsed.assignments,
-         "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")")
-      ->type_name("NAME=VALUE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
-  app.add_flag("--list-params", parsed.listParams, "Print the plug-in's parameters and exit");
-  app.add_option("--size", size,
-                 "Output size, such as 1920x1080 (default: the input's; demo 960x540)")
-      ->type_name("WxH");
-  app.add_option("--fps", fps,
-                 "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)")
-      ->type_name("RATE");
+                 "Also write a grid of frames, each labelled with its time, to this .png");
+  CLI::Option* lookOption =
+      collect(app.add_option("--look", looks, "Start from a named look (--list-looks)"))
+          ->type_name("NAME");
+  CLI::Option* presetOption =
+      collect(app.add_option("--preset", presetFiles,
+                             "Start from a preset file: parameters by name, render settings"))
+          ->type_name("FILE.json");
+  collect(
+      app.add_option(
+          "--set", parsed.assignments,
+          "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")"))
+      ->type_name("NAME=VALUE");
+  app.add_option("--save-preset", parsed.savePreset,
+                 "Write the parameters and render settings used to a preset file")
+      ->type_name("FILE.json");
+  app.add_flag("--list-params", parsed.listParams,
+               "Print the plug-in's parameters with what each does, and exit");
+  app.add_flag("--list-looks", parsed.listLooks, "Print the named looks and exit");
+  auto* sizeOption = app.add_option("--size", size,
+                                    "Output size, such as 1920x1080 (default: the input's; demo "
+                                    "960x540)")
+                         ->type_name("WxH");
+  auto* fpsOption =
+      app.add_option("--fps", fps,
+                     "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)")
+          ->type_name("RATE");
   auto* framesOption =
       app.add_option("--frames", frames, "Number of frames to render")->type_name("N");
   auto* durationOption =
-      app.add_option("--duration", parsed.duration, "Seconds to render")->type_name("SECONDS");
+      app.add_option("--duration", duration, "Seconds to render")->type_name("SECONDS");
   framesOption->excludes(durationOption);
-  app.add_option("--start", parsed.start,
-                 "Start this many seconds into the input (and the host clock)")
+  auto* startOption = app.add_option("--start", start,
+                                     "Start this many seconds into the input (and the host clock)")
+                          ->type_name("SECONDS");
+  auto* loopOption =
+      app.add_option("--loop", loop,
+                     "Make a seamless loop: the last SECONDS cross-fade into the first frame")
+          ->type_name("SECONDS");
+  auto* atOption =
+      app.add_option("--at", at, "Render only the frame at this time of the input, to .png")
+          ->type_name("SECONDS");
+  app.add_option("--warmup", warmup,
+                 "Run the plug-in this long before the first frame written (default: all of the "
+                 "input before --at; 1 s before a --loop; none otherwise)")
       ->type_name("SECONDS");
-  app.add_option("--bpm", parsed.bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
+  app.add_flag("--draft", parsed.draft,
+               "Quick preview: half size and Render_Scale 50% (not saved in presets)");
+  auto* bpmOption =
+      app.add_option("--bpm", bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
   app.add_option("--plugin", parsed.plugin,
                  "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-render)")
       ->type_name("PATH");
-  app.add_option("--codec", codec,
-                 "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
-      ->type_name("prores|hap");
-  app.add_option("--background", background,
-                 "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
-      ->type_name("COLOUR");
-  app.add_flag("--premultiplied", parsed.premultiplied,
-               "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
+  auto* codecOption =
+      app.add_option("--codec", codec,
+                     "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
+          ->type_name("prores|hap");
+  auto* backgroundOption =
+      app.add_option("--background", background,
+                     "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
+          ->type_name("COLOUR");
+  auto* premultipliedOption =
+      app.add_flag("--premultiplied", parsed.premultiplied,
+                   "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
+  app.add_flag("--no-audio", parsed.noAudio,
+               "Leave the input's audio out of .mov and .mp4 outputs (default: carried over)");
+  app.add_flag("--keep-numbers", parsed.keepNumbers,
+               "Number frame_%04d.png outputs like the input's frames, not from 0");
   app.add_flag("-q,--quiet", parsed.quiet, "No progress bar, summary or warnings");
 
   ParseResult result;
@@ -168,46 +145,111 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     result.status = ParseStatus::kExit;
     result.text = app.help();
     return result;
+  } catch (const CLI::CallForVersion&) {
+    result.status = ParseStatus::kVersion;
+    result.text = app.version() + "\n";
+    return result;
   } catch (const CLI::ParseError& error) {
     result.status = ParseStatus::kError;
     result.text = std::string(error.what()) + " (see --help)";
     return result;
   }
-
   auto fail = [&result](std::string message) {
     result.status = ParseStatus::kError;
     result.text = std::move(message);
     return result;
   };
-  if (!size.empty() && !ParseFrameSize(size, &parsed.size.emplace())) {
-    return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
+
+  // Looks and preset files, in the order given.
+  std::size_t nextLook = 0, nextPreset = 0;
+  presets::RenderSettings fromPresets;
+  for (const CLI::Option* option : app.parse_order()) {
+    presets::Preset preset;
+    std::string error;
+    if (option == lookOption) {
+      if (!presets::LoadLook(looks.at(nextLook++), &preset, &error)) return fail(error);
+    } else if (option == presetOption) {
+      if (!presets::ReadPresetFile(presetFiles.at(nextPreset++), &preset, &error))
+        return fail(error);
+    } else {
+      continue;
+    }
+    MergeRender(preset.render, &fromPresets);
+    parsed.presets.push_back(std::move(preset));
   }
-  if (!fps.empty() && !ParseFrameRate(fps, &parsed.fps.emplace())) {
-    return fail("bad --fps '" + fps +
-                "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+
+  // Render settings: the command line's, else the presets', else the defaults.
+  presets::RenderSettings& chosen = parsed.chosen;
+  chosen = fromPresets;
+  auto decimal = [](const std::string& text, double* value) {
+    return presets::ParsePlainDecimal(text, value);
+  };
+  if (sizeOption->count() > 0) {
+    if (!ParseFrameSize(size, &chosen.size.emplace()))
+      return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
+  }
+  if (fpsOption->count() > 0) {
+    if (!ParseFrameRate(fps, &chosen.fps.emplace())) {
+      return fail("bad --fps '" + fps +
+                  "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+    }
+  }
+  if (framesOption->count() > 0 || durationOption->count() > 0) {
+    chosen.frames.reset();
+    chosen.duration.reset();
   }
   if (framesOption->count() > 0) {
-    if (frames < 1)
-      return fail("bad --frames " + std::to_string(frames) + ": render at least one frame");
-    parsed.frames = frames;
+    long long count = 0;
+    if (!ParseCount(frames, &count) || count < 1)
+      return fail("bad --frames " + frames + ": render at least one frame");
+    chosen.frames = count;
   }
-  if (parsed.duration && !(*parsed.duration > 0.0))
-    return fail("bad --duration: it must be above 0 seconds");
-  if (!(parsed.start >= 0.0) || !std::isfinite(parsed.start))
-    return fail("bad --start: it must be 0 or more");
-  if (!(parsed.bpm > 0.0) || parsed.bpm > 1000.0)
-    return fail("bad --bpm: it must be above 0 and up to 1000");
-  const std::string codecName = Lower(codec);
-  if (codecName == "prores") {
-    parsed.codec = MovCodec::kProRes;
-  } else if (codecName == "hap") {
-    parsed.codec = MovCodec::kHap;
-  } else {
-    return fail("bad --codec '" + codec + "': use prores or hap");
+  if (durationOption->count() > 0) {
+    if (!decimal(duration, &chosen.duration.emplace()) || !(*chosen.duration > 0.0))
+      return fail("bad --duration '" + duration + "': give seconds above 0");
   }
-  if (!background.empty() && !ParseColour(background, &parsed.background)) {
+  if (startOption->count() > 0) {
+    if (!decimal(start, &chosen.start.emplace()) || *chosen.start < 0.0)
+      return fail("bad --start '" + start + "': give seconds, 0 or more");
+  }
+  if (bpmOption->count() > 0) {
+    if (!decimal(bpm, &chosen.bpm.emplace()) || !(*chosen.bpm > 0.0) ||
+        *chosen.bpm > presets::kMaxBpm)
+      return fail("bad --bpm '" + bpm + "': it must be above 0 and up to 1000");
+  }
+  if (loopOption->count() > 0) {
+    if (!decimal(loop, &chosen.loop.emplace()) || !(*chosen.loop > 0.0))
+      return fail("bad --loop '" + loop + "': give the cross-fade in seconds, above 0");
+  }
+  if (codecOption->count() > 0) {
+    chosen.codec = Lower(codec);
+    if (*chosen.codec != "prores" && *chosen.codec != "hap")
+      return fail("bad --codec '" + codec + "': use prores or hap");
+  }
+  if (backgroundOption->count() > 0 && !ParseColour(background, &chosen.background.emplace())) {
     return fail("bad --background '" + background +
                 "': use #RRGGBB or black, white, grey, red, green, blue, magenta");
+  }
+  if (premultipliedOption->count() > 0) chosen.premultiplied = true;
+
+  parsed.size = chosen.size;
+  parsed.fps = chosen.fps;
+  parsed.frames = chosen.frames;
+  parsed.duration = chosen.duration;
+  parsed.start = chosen.start.value_or(0.0);
+  parsed.bpm = chosen.bpm.value_or(120.0);
+  parsed.loop = chosen.loop;
+  parsed.codec = chosen.codec.value_or("prores") == "hap" ? MovCodec::kHap : MovCodec::kProRes;
+  parsed.background = chosen.background.value_or(Rgb{0, 0, 0});
+  parsed.premultiplied = chosen.premultiplied.value_or(false);
+
+  if (atOption->count() > 0) {
+    if (!decimal(at, &parsed.at.emplace()) || *parsed.at < 0.0)
+      return fail("bad --at '" + at + "': give the time in seconds, 0 or more");
+  }
+  if (!warmup.empty()) {
+    if (!decimal(warmup, &parsed.warmup.emplace()) || *parsed.warmup < 0.0)
+      return fail("bad --warmup '" + warmup + "': give seconds, 0 or more");
   }
   for (const std::string& assignment : parsed.assignments) {
     const std::size_t equals = assignment.find('=');
@@ -215,42 +257,70 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       return fail("bad --set '" + assignment + "': use NAME=VALUE");
     }
   }
+  if (!parsed.savePreset.empty() && ExtensionOf(parsed.savePreset) != ".json") {
+    return fail("bad --save-preset '" + parsed.savePreset + "': presets are written as .json");
+  }
+  if (parsed.listParams || parsed.listLooks) {
+    *options = std::move(parsed);
+    return result;
+  }
 
-  if (!parsed.listParams) {
-    if (outputs.empty() && parsed.contactSheet.empty()) {
-      return fail("no output: give -o OUTPUT and/or --contact-sheet FILE.png");
+  if (outputs.empty() && parsed.contactSheet.empty() && parsed.savePreset.empty()) {
+    return fail(
+        "no output: give -o OUTPUT, --contact-sheet FILE.png and/or --save-preset FILE.json");
+  }
+  bool hap = false, opaque = false, clip = false, sequence = false;
+  for (const std::string& path : outputs) {
+    Output output{path, OutputKind::kPngStill};
+    std::string error;
+    if (!OutputKindFor(path, parsed.codec, &output.kind, &error)) return fail(error);
+    for (const Output& earlier : parsed.outputs) {
+      if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
     }
-    bool hap = false, opaque = false;
-    for (const std::string& path : outputs) {
-      Output output{path, OutputKind::kPngStill};
-      std::string error;
-      if (!OutputKindFor(path, parsed.codec, &output.kind, &error)) return fail(error);
-      for (const Output& earlier : parsed.outputs) {
-        if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
-      }
-      hap = hap || output.kind == OutputKind::kMovHap;
-      opaque = opaque || !KeepsAlpha(output.kind);
-      parsed.outputs.push_back(output);
+    if (path == parsed.savePreset) return fail("'" + path + "' is both an output and the preset");
+    hap = hap || output.kind == OutputKind::kMovHap;
+    opaque = opaque || !KeepsAlpha(output.kind);
+    clip = clip || output.kind != OutputKind::kPngStill;
+    sequence = sequence || output.kind == OutputKind::kPngSequence;
+    parsed.outputs.push_back(output);
+  }
+  if (!parsed.contactSheet.empty()) {
+    if (ExtensionOf(parsed.contactSheet) != ".png") {
+      return fail("unsupported contact sheet '" + parsed.contactSheet + "': it is written as .png");
     }
-    if (codecName == "hap" && !hap)
-      result.warnings.push_back("--codec applies to .mov outputs only; ignored");
-    if (parsed.premultiplied && opaque) {
-      result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
+    if (HasSequenceConversion(parsed.contactSheet)) {
+      return fail("unsupported contact sheet '" + parsed.contactSheet +
+                  "': it is one .png, not a pattern");
     }
-    if (!parsed.contactSheet.empty()) {
-      if (ExtensionOf(parsed.contactSheet) != ".png") {
-        return fail("unsupported contact sheet '" + parsed.contactSheet +
-                    "': it is written as .png");
-      }
-      if (HasSequenceConversion(parsed.contactSheet)) {
-        return fail("unsupported contact sheet '" + parsed.contactSheet +
-                    "': it is one .png, not a pattern");
-      }
-      for (const Output& output : parsed.outputs) {
-        if (output.path == parsed.contactSheet)
-          return fail("the contact sheet and an output are the same file");
-      }
+    for (const Output& output : parsed.outputs) {
+      if (output.path == parsed.contactSheet)
+        return fail("the contact sheet and an output are the same file");
     }
+    clip = true;
+  }
+
+  if (parsed.at) {
+    for (const auto* excluded : {startOption, framesOption, durationOption, loopOption}) {
+      if (excluded->count() > 0)
+        return fail("--at renders one frame: it cannot go with " + excluded->get_name());
+    }
+    if (clip) return fail("--at renders one frame: its outputs are .png files");
+    // A preset's clip settings do not apply to a single frame.
+    parsed.start = 0.0;
+    parsed.frames.reset();
+    parsed.duration.reset();
+    parsed.loop.reset();
+  }
+  if (parsed.loop && !parsed.outputs.empty() && !clip) {
+    return fail("--loop makes a clip: give a .mov, .mp4, .gif or frame_%04d.png output");
+  }
+  if (codecOption->count() > 0 && !hap && *chosen.codec == "hap")
+    result.warnings.push_back("--codec applies to .mov outputs only; ignored");
+  if (premultipliedOption->count() > 0 && opaque) {
+    result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
+  }
+  if (parsed.keepNumbers && !sequence) {
+    result.warnings.push_back("--keep-numbers applies to frame_%04d.png outputs only; ignored");
   }
   *options = std::move(parsed);
   return result;
