@@ -438,9 +438,15 @@ bool PreviewApp::WriteScreenshot() {
   const PictureLayout layout =
       LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
                      plugin_->Width(), plugin_->Height(), panel_.sideBySide);
-  std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d\n",
+  // Where the pictures are, so that scripts can find them in the screenshot.
+  std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
               options_.screenshot.c_str(), image.width, image.height, layout.output.x,
               layout.output.y, layout.output.width, layout.output.height);
+  if (panel_.sideBySide) {
+    std::printf("; its input at %d,%d %dx%d", layout.input.x, layout.input.y, layout.input.width,
+                layout.input.height);
+  }
+  std::printf("\n");
   std::fflush(stdout);
   return true;
 }
