@@ -42,6 +42,13 @@ void PanelModel::Set(std::size_t position, float value) {
   queued_[position] = true;
 }
 
+void PanelModel::Choose(std::size_t position, std::size_t option) {
+  if (position >= widgets_.size() || widgets_[position].kind != WidgetKind::kCombo ||
+      option >= widgets_[position].labels.size())
+    return;
+  Set(position, static_cast<float>(option));
+}
+
 void PanelModel::Reset(std::size_t position) {
   if (position < widgets_.size()) Set(position, widgets_[position].defaultValue);
 }

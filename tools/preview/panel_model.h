@@ -52,6 +52,8 @@ class PanelModel {
   // A slider moved or a combo entry chosen. The value is kept as given (a
   // host sends values outside a range unchanged) and queued for the plug-in.
   void Set(std::size_t position, float value);
+  // A combo entry chosen: the option's value, its index, as hosts send it.
+  void Choose(std::size_t position, std::size_t option);
   void Reset(std::size_t position);
   void ResetAll();
   // Values by table position, for example from a preset; queues those that differ.

@@ -25,9 +25,7 @@ void DrawCombo(PanelModel& model, std::size_t position, const ParameterWidget& w
   if (!ImGui::BeginCombo(widget.label.c_str(), shown)) return;
   for (std::size_t option = 0; option < widget.labels.size(); ++option) {
     const bool selected = static_cast<int>(option) == chosen;
-    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) {
-      model.Set(position, static_cast<float>(option));
-    }
+    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) model.Choose(position, option);
     if (selected) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
