@@ -22,11 +22,12 @@ const ImVec4 kWarningColour(1.0f, 0.8f, 0.35f, 1.0f);
 constexpr double kEndlessScrubSeconds = 60.0;
 
 void DrawStatus(const PanelFacts& facts) {
-  ImGui::Text("%s", facts.input.c_str());
-  ImGui::Text("%dx%d  plug-in %.1f fps", facts.width, facts.height, facts.pluginFps);
+  ImGui::TextWrapped("%s", facts.input.c_str());
   if (facts.pluginFps > 0.0) {
-    ImGui::SameLine();
-    ImGui::TextDisabled("(%.0f ms a frame)", 1000.0 / facts.pluginFps);
+    ImGui::Text("%dx%d  plug-in %.1f fps (%.0f ms)", facts.width, facts.height, facts.pluginFps,
+                1000.0 / facts.pluginFps);
+  } else {
+    ImGui::Text("%dx%d  plug-in idle", facts.width, facts.height);
   }
   ImGui::SameLine();
   ImGui::TextDisabled("window %.0f fps", facts.windowFps);
