@@ -9,10 +9,15 @@
 //   preview_check over-straight SHOT.png X Y REF.png R G B TOL
 //       the same for a REF in straight alpha
 //   preview_check differ A.png B.png         the two pictures are not the same
+//   preview_check probe SHOT.png X Y W COLUMN VALUE float|int
+//       the uniform probe plug-in's COLUMN (of 16 across the W wide picture at
+//       X, Y) holds VALUE's 32 bits, as a float (or an integer); over black the
+//       window keeps the low three bytes, so those are compared
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/render/alpha.h"
@@ -85,8 +90,20 @@ int Over(const Image& shot, int left, int top, const Image& reference, const int
   return off == 0 ? 0 : 1;
 }
 
+int Probe(const Image& shot, int left, int top, int width, int column, std::uint32_t bits) {
+  const int x = left + (2 * column + 1) * width / 32;
+  if (x < 0 || x >= shot.width || top < 0 || top >= shot.height) {
+    std::fprintf(stderr, "preview_check: column %d is outside the shot\n", column);
+    return 1;
+  }
+  const std::uint8_t* p = shot.Row(top) + x * 4;
+  const std::uint32_t shown = p[0] | (p[1] << 8) | (p[2] << 16);
+  std::printf("column %d holds 0x..%06x, expected 0x%08x\n", column, shown, bits);
+  return shown == (bits & 0xFFFFFFu) ? 0 : 1;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: preview_check still|solid|over|over-straight|differ ...\n");
+  std::fprintf(stderr, "usage: preview_check still|solid|over|over-straight|differ|probe ...\n");
   return 2;
 }
 
@@ -112,6 +129,19 @@ int main(int argc, char** argv) {
     if (command == "over-straight") kiv::render::Premultiply(reference);
     const int under[3] = {std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8])};
     return Over(shot, std::atoi(argv[3]), std::atoi(argv[4]), reference, under, std::atoi(argv[9]));
+  }
+  if (command == "probe" && argc == 9) {
+    Image shot;
+    if (!Load(argv[2], &shot)) return 1;
+    std::uint32_t bits = 0;
+    if (std::string(argv[8]) == "int") {
+      bits = static_cast<std::uint32_t>(std::atol(argv[7]));
+    } else {
+      const float value = std::strtof(argv[7], nullptr);
+      std::memcpy(&bits, &value, sizeof bits);
+    }
+    return Probe(shot, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                 std::atoi(argv[6]), bits);
   }
   if (command == "differ" && argc == 4) {
     Image a, b;

@@ -1,12 +1,13 @@
 # Shared by the kiv-preview end-to-end tests, which run the real window under a
 # virtual X server (Xvfb) with Mesa's software OpenGL.
-# Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN
+# Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN PROBE_PLUGIN
 set -uo pipefail
 KIV_PREVIEW=$1
 KIV_RENDER=$2
 CHECK=$3
 WORK=$4
 BROKEN_PLUGIN=${5:-}
+PROBE_PLUGIN=${6:-}
 rm -rf "$WORK"
 mkdir -p "$WORK"
 cd "$WORK" || exit 1
