@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "tools/presets/decimal_text.h"
 #include "tools/presets/looks.h"
 #include "tools/presets/preset_json.h"
 #include "tools/render/sequence_pattern.h"
@@ -15,15 +14,6 @@ namespace {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-bool ParseCount(const std::string& text, long long* value) {
-  if (text.empty() || text.size() > 12) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  *value = std::stoll(text);
-  return true;
 }
 
 // Later presets override earlier ones, setting by setting.
@@ -52,86 +42,84 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       "kiv-render"};
   app.get_formatter()->column_width(30);
   // A repeated option overrides the earlier one, so scripts can append to a
-  // base command; --set, --look, --preset and -o collect every occurrence.
+  // base command; --set, --look and --preset collect every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_version_flag("--version", std::string("kiv-render ") + KIV_VERSION);
 
-  std::string size, fps, background, codec, frames, duration, start, bpm, loop, at, warmup;
-  std::vector<std::string> outputs, looks, presetFiles;
-  auto collect = [](CLI::Option* option) {
-    return option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
-  };
+  std::string size, fps, background, codec = "prores";
+  std::vector<std::string> outputs;
+  long long frames = 0;
+  std::vector<std::string> looks, presetFiles;
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png) or video; none: the demo subject");
-  collect(app.add_option(
-              "-o,--output", outputs,
-              "Output: .png (last frame), frame_%04d.png, .mov, .mp4 or .gif; repeat for several"))
-      ->type_name("FILE");
+  app.add_option(
+         "-o,--output", outputs,
+         "Output: .png (last frame), frame_%04d.png, .mov, .mp4 or .gif; repeat for several")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   app.add_option("--contact-sheet", parsed.contactSheet,
                  "Also write a grid of frames, each labelled with its time, to this .png");
   CLI::Option* lookOption =
-      collect(app.add_option("--look", looks, "Start from a named look (--list-looks)"))
-          ->type_name("NAME");
+      app.add_option("--look", looks, "Start from a named look (--list-looks)")
+          ->type_name("NAME")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
   CLI::Option* presetOption =
-      collect(app.add_option("--preset", presetFiles,
-                             "Start from a preset file: parameters by name, render settings"))
-          ->type_name("FILE.json");
-  collect(
-      app.add_option(
-          "--set", parsed.assignments,
-          "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")"))
-      ->type_name("NAME=VALUE");
+      app.add_option("--preset", presetFiles,
+                     "Start from a preset file: parameters by name, render settings")
+          ->type_name("FILE.json")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
+  app.add_option(
+         "--set", parsed.assignments,
+         "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")")
+      ->type_name("NAME=VALUE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   app.add_option("--save-preset", parsed.savePreset,
                  "Write the parameters and render settings used to a preset file")
       ->type_name("FILE.json");
   app.add_flag("--list-params", parsed.listParams,
                "Print the plug-in's parameters with what each does, and exit");
   app.add_flag("--list-looks", parsed.listLooks, "Print the named looks and exit");
-  auto* sizeOption = app.add_option("--size", size,
-                                    "Output size, such as 1920x1080 (default: the input's; demo "
-                                    "960x540)")
-                         ->type_name("WxH");
-  auto* fpsOption =
-      app.add_option("--fps", fps,
-                     "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)")
-          ->type_name("RATE");
+  app.add_option("--size", size,
+                 "Output size, such as 1920x1080 (default: the input's; demo 960x540)")
+      ->type_name("WxH");
+  app.add_option("--fps", fps,
+                 "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)")
+      ->type_name("RATE");
   auto* framesOption =
       app.add_option("--frames", frames, "Number of frames to render")->type_name("N");
   auto* durationOption =
-      app.add_option("--duration", duration, "Seconds to render")->type_name("SECONDS");
+      app.add_option("--duration", parsed.duration, "Seconds to render")->type_name("SECONDS");
   framesOption->excludes(durationOption);
-  auto* startOption = app.add_option("--start", start,
-                                     "Start this many seconds into the input (and the host clock)")
-                          ->type_name("SECONDS");
-  auto* loopOption =
-      app.add_option("--loop", loop,
-                     "Make a seamless loop: the last SECONDS cross-fade into the first frame")
-          ->type_name("SECONDS");
-  auto* atOption =
-      app.add_option("--at", at, "Render only the frame at this time of the input, to .png")
-          ->type_name("SECONDS");
-  app.add_option("--warmup", warmup,
+  app.add_option("--start", parsed.start,
+                 "Start this many seconds into the input (and the host clock)")
+      ->type_name("SECONDS");
+  app.add_option("--loop", parsed.loop,
+                 "Make a seamless loop: the last SECONDS cross-fade into the first frame")
+      ->type_name("SECONDS");
+  app.add_option("--at", parsed.at, "Render only the frame at this time of the input, to .png")
+      ->type_name("SECONDS");
+  app.add_option("--warmup", parsed.warmup,
                  "Run the plug-in this long before the first frame written (default: all of the "
-                 "input before --at; 1 s before a --loop; none otherwise)")
+                 "input before --at, 1 s before a --loop, none otherwise)")
       ->type_name("SECONDS");
   app.add_flag("--draft", parsed.draft,
                "Quick preview: half size and Render_Scale 50% (not saved in presets)");
-  auto* bpmOption =
-      app.add_option("--bpm", bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
+  app.add_option("--bpm", parsed.bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
   app.add_option("--plugin", parsed.plugin,
                  "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-render)")
       ->type_name("PATH");
-  auto* codecOption =
-      app.add_option("--codec", codec,
-                     "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
-          ->type_name("prores|hap");
-  auto* backgroundOption =
-      app.add_option("--background", background,
-                     "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
-          ->type_name("COLOUR");
-  auto* premultipliedOption =
-      app.add_flag("--premultiplied", parsed.premultiplied,
-                   "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
+  app.add_option("--codec", codec,
+                 "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
+      ->type_name("prores|hap");
+  app.add_option("--background", background,
+                 "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
+      ->type_name("COLOUR");
+  app.add_flag("--premultiplied", parsed.premultiplied,
+               "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
   app.add_flag("--no-audio", parsed.noAudio,
                "Leave the input's audio out of .mov and .mp4 outputs (default: carried over)");
   app.add_flag("--keep-numbers", parsed.keepNumbers,
@@ -154,12 +142,12 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     result.text = std::string(error.what()) + " (see --help)";
     return result;
   }
+
   auto fail = [&result](std::string message) {
     result.status = ParseStatus::kError;
     result.text = std::move(message);
     return result;
   };
-
   // Looks and preset files, in the order given.
   std::size_t nextLook = 0, nextPreset = 0;
   presets::RenderSettings fromPresets;
@@ -179,58 +167,57 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   }
 
   // Render settings: the command line's, else the presets', else the defaults.
+  auto given = [&app](const char* name) { return app.count(name) > 0; };
   presets::RenderSettings& chosen = parsed.chosen;
   chosen = fromPresets;
-  auto decimal = [](const std::string& text, double* value) {
-    return presets::ParsePlainDecimal(text, value);
-  };
-  if (sizeOption->count() > 0) {
+  if (given("--size")) {
     if (!ParseFrameSize(size, &chosen.size.emplace()))
       return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
   }
-  if (fpsOption->count() > 0) {
+  if (given("--fps")) {
     if (!ParseFrameRate(fps, &chosen.fps.emplace())) {
       return fail("bad --fps '" + fps +
                   "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
     }
   }
-  if (framesOption->count() > 0 || durationOption->count() > 0) {
+  if (given("--frames") || given("--duration")) {
     chosen.frames.reset();
     chosen.duration.reset();
   }
-  if (framesOption->count() > 0) {
-    long long count = 0;
-    if (!ParseCount(frames, &count) || count < 1)
-      return fail("bad --frames " + frames + ": render at least one frame");
-    chosen.frames = count;
+  if (given("--frames")) {
+    if (frames < 1)
+      return fail("bad --frames " + std::to_string(frames) + ": render at least one frame");
+    chosen.frames = frames;
   }
-  if (durationOption->count() > 0) {
-    if (!decimal(duration, &chosen.duration.emplace()) || !(*chosen.duration > 0.0))
-      return fail("bad --duration '" + duration + "': give seconds above 0");
+  if (given("--duration")) {
+    if (!(*parsed.duration > 0.0)) return fail("bad --duration: it must be above 0 seconds");
+    chosen.duration = parsed.duration;
   }
-  if (startOption->count() > 0) {
-    if (!decimal(start, &chosen.start.emplace()) || *chosen.start < 0.0)
-      return fail("bad --start '" + start + "': give seconds, 0 or more");
+  if (given("--start")) {
+    if (!(parsed.start >= 0.0) || !std::isfinite(parsed.start))
+      return fail("bad --start: it must be 0 or more");
+    chosen.start = parsed.start;
   }
-  if (bpmOption->count() > 0) {
-    if (!decimal(bpm, &chosen.bpm.emplace()) || !(*chosen.bpm > 0.0) ||
-        *chosen.bpm > presets::kMaxBpm)
-      return fail("bad --bpm '" + bpm + "': it must be above 0 and up to 1000");
+  if (given("--bpm")) {
+    if (!(parsed.bpm > 0.0) || parsed.bpm > presets::kMaxBpm)
+      return fail("bad --bpm: it must be above 0 and up to 1000");
+    chosen.bpm = parsed.bpm;
   }
-  if (loopOption->count() > 0) {
-    if (!decimal(loop, &chosen.loop.emplace()) || !(*chosen.loop > 0.0))
-      return fail("bad --loop '" + loop + "': give the cross-fade in seconds, above 0");
+  if (given("--loop")) {
+    if (!(*parsed.loop > 0.0) || !std::isfinite(*parsed.loop))
+      return fail("bad --loop: give the cross-fade in seconds, above 0");
+    chosen.loop = parsed.loop;
   }
-  if (codecOption->count() > 0) {
+  if (given("--codec")) {
     chosen.codec = Lower(codec);
     if (*chosen.codec != "prores" && *chosen.codec != "hap")
       return fail("bad --codec '" + codec + "': use prores or hap");
   }
-  if (backgroundOption->count() > 0 && !ParseColour(background, &chosen.background.emplace())) {
+  if (given("--background") && !ParseColour(background, &chosen.background.emplace())) {
     return fail("bad --background '" + background +
                 "': use #RRGGBB or black, white, grey, red, green, blue, magenta");
   }
-  if (premultipliedOption->count() > 0) chosen.premultiplied = true;
+  if (given("--premultiplied")) chosen.premultiplied = true;
 
   parsed.size = chosen.size;
   parsed.fps = chosen.fps;
@@ -242,15 +229,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   parsed.codec = chosen.codec.value_or("prores") == "hap" ? MovCodec::kHap : MovCodec::kProRes;
   parsed.background = chosen.background.value_or(Rgb{0, 0, 0});
   parsed.premultiplied = chosen.premultiplied.value_or(false);
-
-  if (atOption->count() > 0) {
-    if (!decimal(at, &parsed.at.emplace()) || *parsed.at < 0.0)
-      return fail("bad --at '" + at + "': give the time in seconds, 0 or more");
-  }
-  if (!warmup.empty()) {
-    if (!decimal(warmup, &parsed.warmup.emplace()) || *parsed.warmup < 0.0)
-      return fail("bad --warmup '" + warmup + "': give seconds, 0 or more");
-  }
+  if (parsed.at && (!(*parsed.at >= 0.0) || !std::isfinite(*parsed.at)))
+    return fail("bad --at: give the time in seconds, 0 or more");
+  if (parsed.warmup && (!(*parsed.warmup >= 0.0) || !std::isfinite(*parsed.warmup)))
+    return fail("bad --warmup: give seconds, 0 or more");
   for (const std::string& assignment : parsed.assignments) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) {
@@ -296,15 +278,16 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       if (output.path == parsed.contactSheet)
         return fail("the contact sheet and an output are the same file");
     }
-    clip = true;
   }
 
   if (parsed.at) {
-    for (const auto* excluded : {startOption, framesOption, durationOption, loopOption}) {
-      if (excluded->count() > 0)
-        return fail("--at renders one frame: it cannot go with " + excluded->get_name());
+    for (const char* excluded : {"--start", "--frames", "--duration", "--loop"}) {
+      if (given(excluded))
+        return fail(std::string("--at renders one frame: it cannot go with ") + excluded);
     }
-    if (clip) return fail("--at renders one frame: its outputs are .png files");
+    if (clip) {
+      return fail("--at renders one frame: its outputs are .png files (and a contact sheet)");
+    }
     // A preset's clip settings do not apply to a single frame.
     parsed.start = 0.0;
     parsed.frames.reset();
@@ -314,9 +297,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   if (parsed.loop && !parsed.outputs.empty() && !clip) {
     return fail("--loop makes a clip: give a .mov, .mp4, .gif or frame_%04d.png output");
   }
-  if (codecOption->count() > 0 && !hap && *chosen.codec == "hap")
+  if (given("--codec") && !hap && *chosen.codec == "hap")
     result.warnings.push_back("--codec applies to .mov outputs only; ignored");
-  if (premultipliedOption->count() > 0 && opaque) {
+  if (given("--premultiplied") && opaque) {
     result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
   }
   if (parsed.keepNumbers && !sequence) {

@@ -159,6 +159,11 @@ Failure PlanAudio(const RenderOptions& options, const FrameSource& source, const
 }
 
 int Render(const RenderOptions& options) {
+  // From the start, so that an interruption while the outputs are being set up
+  // still ends in a clean stop (a shell starts background jobs with SIGINT
+  // ignored until a handler is set).
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   Failure failure = CheckOutputsCreatable(options);
   if (failure.Failed()) return Report(failure);
   const FrameSize demoSize = options.size.value_or(kDemoSize);
@@ -227,8 +232,6 @@ int Render(const RenderOptions& options) {
                             plan.FramesRendered());
   std::vector<FrameSink*> sinks;
   for (auto& sink : outputs.sinks) sinks.push_back(sink.get());
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   std::int64_t written = 0, rendered = 0;
   failure = RunPipeline(
       *source, *renderer, sinks, settings,

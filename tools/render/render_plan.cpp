@@ -89,6 +89,13 @@ bool PlanRender(const RenderOptions& options, const InputFacts& input, RenderPla
           Fail(ExitCode::kInput, "the input's length is unknown: give --duration for the --loop");
       return false;
     }
+    if (*left < 2 * result.loopFrames) {
+      *failure = Fail(ExitCode::kInput,
+                      "the input holds " + Seconds(static_cast<double>(*left) / rate.Value()) +
+                          " from --start, too little for a loop with a " + Seconds(*options.loop) +
+                          " cross-fade (it takes twice that at least)");
+      return false;
+    }
     result.frames = *left - result.loopFrames;
   }
 
