@@ -9,6 +9,7 @@
 
 #include "tools/presets/looks.h"
 #include "tools/preview/parameter_widgets.h"
+#include "tools/render/plugin_renderer.h"
 
 namespace kiv::preview {
 namespace {
@@ -111,6 +112,8 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
     state->bpm = bpm;
     requests->bpmChanged = true;
   }
+  ImGui::SameLine();
+  ImGui::TextDisabled("bar %.2f", render::BarPhase(transport->Seconds(), state->bpm));
 }
 
 void DrawPresets(PanelState* state, const PanelFacts& facts, PanelModel* model,

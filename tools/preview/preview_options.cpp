@@ -199,6 +199,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
     // A run that ends by itself repeats: every frame is drawn, at the renderer's times.
     if (parsed.clock == ClockMode::kRealTime)
       return fail("--frames draws frame by frame: it cannot go with --clock real");
+    if (parsed.paused) return fail("--frames plays its frames: it cannot go with --paused");
     parsed.clock = ClockMode::kFrameByFrame;
   }
   for (const std::string& assignment : parsed.assignments) {
