@@ -1,6 +1,5 @@
 #include "tools/preview/preset_file.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,22 +7,13 @@
 #include <fstream>
 
 #include "tools/presets/preset_json.h"
+#include "tools/preview/preview_paths.h"
 
 namespace kiv::preview {
-namespace {
-
-bool IsJsonPath(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".json";
-}
-
-}  // namespace
-
 bool SavePresetFile(const std::string& path, const presets::ParameterTable& table,
                     const std::vector<float>& values, const presets::RenderSettings& chosen,
                     const std::string& description, std::string* error) {
-  if (path.empty() || !IsJsonPath(path)) {
+  if (path.empty() || !IsPresetPath(path)) {
     *error = "cannot save the preset as '" + path + "': presets are .json files";
     return false;
   }
