@@ -44,6 +44,8 @@ class FXBase : public ffglqs::Effect {
   const kiv::PoolSlot& ScaledSlot() const { return scaledSlot_; }
   float FrameStepSeconds() const { return frameStep_; }
   const kiv::RenderTarget& PreTarget() const { return preTarget_; }
+  const kiv::TargetPair& StateTargets() const { return stateTex_; }
+  const kiv::RenderTarget& EchoTarget(int slot) const { return echoRing_[slot]; }
 
   // The eight stages of a frame, in order; the performance monitor times each.
   enum class Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };

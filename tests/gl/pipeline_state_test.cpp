@@ -69,17 +69,19 @@ void ExpectSame(const GlState& after, const GlState& before) {
 struct StateCase {
   const char* name;
   float renderScale;
-  float motionMode;  // 1 runs the motion history
+  float motionMode;        // 1 runs the motion history
+  const char* testPlugin;  // a test effect instead of the real plug-in
 };
 
 TEST(PipelineState, FrameRestoresTheHostsGlState) {
   const StateCase cases[] = {
-      {"full size", kiv::kScaleFull, 0.0f},
-      {"half size, upscaled", kiv::kScale50, 0.0f},
-      {"full size with the motion reveal", kiv::kScaleFull, 1.0f},
+      {"full size", kiv::kScaleFull, 0.0f, nullptr},
+      {"half size, upscaled", kiv::kScale50, 0.0f, nullptr},
+      {"full size with the motion reveal", kiv::kScaleFull, 1.0f, nullptr},
+      // Binds state and echo textures on units 8 to 12 for its main pass.
+      {"state passes and echo ring", kiv::kScaleFull, 0.0f, "echo_state"},
   };
   kiv::test::Context();
-  auto& library = kiv::test::Plugin();
   constexpr int kWidth = 320, kHeight = 180;
   InputTexture input(kWidth, kHeight);
   input.Upload(kiv::test::Picture(kWidth, kHeight, [](int x, int y) {
@@ -89,6 +91,12 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
 
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::unique_ptr<kiv::host::PluginLibrary> testPlugin;
+    if (c.testPlugin != nullptr) {
+      testPlugin = kiv::test::LoadLibrary(kiv::test::TestPluginPath(c.testPlugin));
+      ASSERT_TRUE(testPlugin);
+    }
+    const kiv::host::PluginLibrary& library = testPlugin ? *testPlugin : kiv::test::Plugin();
     std::string error;
     auto instance = PluginInstance::Create(library, kWidth, kHeight, &error);
     ASSERT_NE(instance, nullptr) << error;
