@@ -2,6 +2,7 @@
 // pass draws what it received, and the torn-strip effect's pre-pass target read directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -298,7 +299,8 @@ void SetParameter(FXBase& effect, std::string_view name, float value) {
   ADD_FAILURE() << "no parameter " << name;
 }
 
-// The table is 4096 x 20 full floats whatever the output, and holds every strip edge.
+// The table is 4096 x 20 full floats whatever the output, and holds every strip edge, its
+// sample c taken at x = c / 4095.
 TEST(PrePass, TornStripTableIs4096By20FullFloats) {
   struct Case {
     int width, height;
@@ -307,6 +309,7 @@ TEST(PrePass, TornStripTableIs4096By20FullFloats) {
       {64, 36, 4.0f, 0.0f},
       {40, 300, 10.0f, 0.0f},
       {96, 54, 4.5f, 0.0f},
+      {64, 36, 10.0f, 1.0f},
   };
   kiv::test::Context();
   // One instance for every case: its programs are compiled once.
@@ -348,24 +351,47 @@ TEST(PrePass, TornStripTableIs4096By20FullFloats) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    // With straight edges every row is one height. The GPU's hash of 3.7 i may differ from
-    // the model's by an ulp, which moves a row by up to 2e-4; the other rows match to float
-    // rounding, which half floats could not store.
     const kiv::sorvanethref::EdgeTable table(c.strips, c.tear);
-    int exactRows = 0;
-    for (int r = 0; r < 20; ++r) {
-      float rowError = 0.0f;
-      bool channelsAgree = true;
-      for (int col = 0; col < 4096; ++col) {
-        const float* t = &texels[(static_cast<size_t>(r) * 4096 + col) * 4];
-        rowError = std::fmax(rowError, std::fabs(t[0] - table.texel(col, r)));
-        channelsAgree = channelsAgree && t[1] == t[0] && t[2] == t[0] && t[3] == t[0];
+    if (c.tear == 0.0f) {
+      // With straight edges every row is one height. The GPU's hash of 3.7 i may differ
+      // from the model's by an ulp, which moves a row by up to 2e-4; the other rows match to
+      // float rounding, which half floats could not store.
+      int exactRows = 0;
+      for (int r = 0; r < 20; ++r) {
+        float rowError = 0.0f;
+        bool channelsAgree = true;
+        for (int col = 0; col < 4096; ++col) {
+          const float* t = &texels[(static_cast<size_t>(r) * 4096 + col) * 4];
+          rowError = std::fmax(rowError, std::fabs(t[0] - table.texel(col, r)));
+          channelsAgree = channelsAgree && t[1] == t[0] && t[2] == t[0] && t[3] == t[0];
+        }
+        EXPECT_TRUE(channelsAgree) << "row " << r;
+        EXPECT_LT(rowError, 2e-4f) << "row " << r;
+        if (rowError < 1e-6f) ++exactRows;
       }
-      EXPECT_TRUE(channelsAgree) << "row " << r;
-      EXPECT_LT(rowError, 2e-4f) << "row " << r;
-      if (rowError < 1e-6f) ++exactRows;
+      EXPECT_GE(exactRows, 8);
+      continue;
     }
-    EXPECT_GE(exactRows, 8);
+    // Ragged edges: the wobble's noise hashes large arguments, where one ulp between GPU and
+    // model moves a few samples by up to 0.009; measured on llvmpipe, the median difference
+    // is 8e-6 and the 99th percentile 7e-5. The wobble itself reaches 0.0175 at "Tear" 1. A
+    // wobble of the wrong size or shape moves the median by 5e-3 or more, one sampled at
+    // x = c / 4096 by 4e-5.
+    std::vector<float> errors;
+    float largestWobble = 0.0f;
+    for (int r = 0; r < 20; ++r) {
+      const float straight = kiv::sorvanethref::bnd(static_cast<float>(r), 20.0f, 0.0f, 0.0f);
+      for (int col = 0; col < 4096; ++col) {
+        const float got = texels[(static_cast<size_t>(r) * 4096 + col) * 4];
+        errors.push_back(std::fabs(got - table.texel(col, r)));
+        largestWobble = std::fmax(largestWobble, std::fabs(got - straight));
+      }
+    }
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 2e-5f) << "median difference from the formula";
+    EXPECT_LT(errors[errors.size() * 99 / 100], 1.5e-4f) << "99th percentile";
+    EXPECT_GT(largestWobble, 0.01f) << "the edges are ragged";
+    EXPECT_LT(largestWobble, 0.0175f + 1e-4f) << "by at most 0.0175 x Tear";
   }
   effect.GlTearDown();
 }
