@@ -238,7 +238,7 @@ TEST(MainWrapper, StudioReliefThenMotionReveal) {
         }
         // Relief colours above the alpha are not valid premultiplied colour; what a frame
         // makes of them is not this test's matter.
-        if (std::max({want.r, want.g, want.b}) > want.a - 1.0f / 255.0f) continue;
+        if (std::max({want.r, want.g, want.b}) > want.a + 1.0f / 255.0f) continue;
         const Rgba input = kiv::fieldref::sampleLinear(picture, uv0);
         if (revealed) {
           want = Revealed(input, want, kiv::fieldref::sampleLinear(reveal, uv0).r, 1.0f, 1.0f);
