@@ -39,10 +39,11 @@ int Alpha(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {
   return pixels[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
 }
 
-// Edge c of a row lies between samples c / 4095 and (c + 1) / 4095, the last pair included:
-// a 4096-pixel-wide output puts one pixel at 4094.5 / 4095. Strip 1 (rows 2 and 3) is slid
-// right at "Slide" 1 so that its content reaches the right border; its lower edge zigzags
-// from sample to sample, and its last three samples are 0.25, 0.25, 0.75.
+// Sample c of a table row holds the edge at x = c / 4095, and an edge between two samples is
+// the linear mix of both, up to the last pair: a 4096-pixel-wide output puts its last pixel
+// halfway between samples 4094 and 4095. Here the lower edge of strip 1 (rows 2 and 3)
+// zigzags from sample to sample and ends 0.25, 0.25, 0.75; "Slide" 1 moves the strip right
+// so that its content reaches the right border.
 TEST(TornStripEdges, LookupInterpolatesBetweenNeighbouringSamples) {
   constexpr int kWidth = 4096, kHeight = 8;
   TornStripInstance instance(kWidth, kHeight);
