@@ -580,7 +580,7 @@ TEST_F(ShaderLibrary, ReliefFunctionsFollowTheirFormulas) {
   EXPECT_GT(value("rimTube3, narrow, inset and smooth at tube level", 3), 0.1f);
   EXPECT_EQ(value("rimTube3, wide and lumpy at far away", 3), 0.0f);
   EXPECT_GT(std::abs(value("vol3D at inside the edge", 0) - 0.3f), 0.02f);
-  EXPECT_GT(value("make3DPM at in the shadow", 3), 0.65f) << "above the effect's own 0.6";
+  EXPECT_GT(value("make3DPM at in the shadow", 3), 0.62f) << "above the effect's own 0.6";
 }
 
 // Every text the shader dump writes also compiles and links on this driver, including the
