@@ -69,7 +69,8 @@ void ExpectSame(const GlState& after, const GlState& before) {
 struct StateCase {
   const char* name;
   float renderScale;
-  float motionMode;  // 1 runs the motion history
+  float motionMode;    // 1 runs the motion history
+  float material = 0;  // "Leaf Paper" (4) with "Debris" 1 runs the debris passes
 };
 
 TEST(PipelineState, FrameRestoresTheHostsGlState) {
@@ -77,6 +78,8 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
       {"full size", kiv::kScaleFull, 0.0f},
       {"half size, upscaled", kiv::kScale50, 0.0f},
       {"full size with the motion reveal", kiv::kScaleFull, 1.0f},
+      {"debris at full size", kiv::kScaleFull, 0.0f, 4.0f},
+      {"debris at half size", kiv::kScale50, 1.0f, 4.0f},
   };
   kiv::test::Context();
   auto& library = kiv::test::Plugin();
@@ -94,6 +97,8 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
     ASSERT_NE(instance, nullptr) << error;
     ASSERT_TRUE(instance->SetParameter("Render_Scale", c.renderScale));
     ASSERT_TRUE(instance->SetParameter("Motion_Mode", c.motionMode));
+    ASSERT_TRUE(instance->SetParameter("Material", c.material));
+    ASSERT_TRUE(instance->SetParameter("Debris", 1.0f));
 
     for (int frame = 0; frame < 3; ++frame) {
       // A host state that differs from the defaults where it may: another active unit,
