@@ -24,8 +24,9 @@ using kiv::test::Pieces;
 using Piece = kiv::debrisref::Piece;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kWidth = 128, kHeight = 72;
-constexpr int kInputWidth = 96, kInputHeight = 54;
+// Wide and low keeps the analysis fields small (480 x 120).
+constexpr int kWidth = 192, kHeight = 48;
+constexpr int kInputWidth = 96, kInputHeight = 24;
 constexpr float kLeafPaperOption = 4.0f;
 constexpr float kNoneOption = 0.0f;
 constexpr double kFps = 30.0;
@@ -36,7 +37,7 @@ Bytes RunningDisc(double t) {
   const float cx = 0.15f + 0.5f * static_cast<float>(std::fmod(t, 1.4));
   return kiv::test::Picture(kInputWidth, kInputHeight, [&](int x, int y) {
     const float u = (x + 0.5f) / kInputWidth, v = (y + 0.5f) / kInputHeight;
-    const float dx = (u - cx) * 16.0f / 9.0f, dy = v - 0.5f;
+    const float dx = (u - cx) * 4.0f, dy = v - 0.5f;
     const float d = std::sqrt(dx * dx + dy * dy);
     const float a = kiv::fieldref::clamp((0.25f - d) / 0.02f, 0.0f, 1.0f);
     return kiv::test::Pixel{0.5f + 0.5f * std::sin(30 * u), 0.6f, 0.5f + 0.5f * std::cos(20 * v),
@@ -197,7 +198,7 @@ TEST_F(DebrisPipeline, EachFrameStepsFromItsOwnFieldsAndCapturesNewbornPictures)
 }
 
 TEST_F(DebrisPipeline, OffThenOnContinuesWhereItStopped) {
-  RunTo(14);
+  RunTo(10);
   const Pieces kept = ReadState(Fx());
   const Bytes atlas = ReadAtlas(Fx());
   const std::uint32_t frames = Fx().DebrisState().Clock().Frames();
@@ -231,7 +232,7 @@ TEST_F(DebrisPipeline, OffThenOnContinuesWhereItStopped) {
 }
 
 TEST_F(DebrisPipeline, NewOutputSizeKeepsThePiecesWhereTheyAre) {
-  RunTo(14);
+  RunTo(10);
   const Pieces kept = ReadState(Fx());
   ASSERT_GT(Living(kept), 3);
   GLuint textures[4];
@@ -264,7 +265,7 @@ TEST(DebrisRoute, WithoutPiecesTheOutputIsTheMainPicture) {
       "\tfragColor = vec4( c.rgb + ( i_uv.x < 0.3 ? 0.4 : 0.0 ), c.a );\n}\n";
   kiv::host::InputTexture input(kInputWidth, kInputHeight);
   input.Upload(kiv::test::Picture(kInputWidth, kInputHeight, [](int x, int y) {
-    return kiv::test::Pixel{x / 96.0f, y / 54.0f, 0.4f, 0.3f + 0.7f * (x % 7) / 7.0f};
+    return kiv::test::Pixel{x / 96.0f, y / 24.0f, 0.4f, 0.3f + 0.7f * (x % 7) / 7.0f};
   }));
   for (float scale : {static_cast<float>(kiv::kScaleFull), static_cast<float>(kiv::kScale50)}) {
     SCOPED_TRACE(testing::Message() << "Render_Scale " << scale);
