@@ -259,6 +259,7 @@ TEST_F(DebrisPipeline, NewOutputSizeKeepsThePiecesWhereTheyAre) {
 // Output of the debris route with no piece alive: the main pass's picture, clamped to valid
 // premultiplied colour, scaled to the output exactly like the final copy does.
 TEST(DebrisRoute, WithoutPiecesTheOutputIsTheMainPicture) {
+  kiv::test::Context();
   // The main pass writes colour above alpha on the left; the debris render must clamp it.
   const std::string main =
       "void main()\n{\n\tvec4 c = texture( inputTexture, i_uv );\n"
@@ -298,6 +299,7 @@ TEST(DebrisRoute, WithoutPiecesTheOutputIsTheMainPicture) {
 }
 
 TEST(DebrisRoute, OnlyWithAMaterialAndEnoughDebris) {
+  kiv::test::Context();
   struct Case {
     const char* name;
     float material, amount;
@@ -358,6 +360,7 @@ struct BrokenDebrisSources {
 };
 
 TEST(DebrisRoute, FailedProgramBuildRendersWithoutDebrisUntilTeardown) {
+  kiv::test::Context();
   DirectInstance instance(kWidth, kHeight);
   ASSERT_TRUE(instance.Ready());
   instance.Effect().Set("Material", kLeafPaperOption);
@@ -407,6 +410,7 @@ TEST(DebrisRoute, FailedProgramBuildRendersWithoutDebrisUntilTeardown) {
 }
 
 TEST(DebrisRoute, TeardownReleasesEverythingAndKeepsTheClock) {
+  kiv::test::Context();
   DirectInstance instance(kWidth, kHeight);
   ASSERT_TRUE(instance.Ready());
   instance.Effect().Set("Material", kLeafPaperOption);
