@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/debris_step.h"
@@ -216,7 +217,17 @@ TEST(DebrisSpawn, ChancePerDeadPieceIsCappedAt095) {
   const Case cases[] = {
       {"Sparks at Debris 1: 1.2 capped", kSparks, 1.0f, 0.95f},
       {"Sand Dust at Debris 1: 1.8 capped", kSandDust, 1.0f, 0.95f},
+      {"Light at Debris 1: 0.96 capped", kLight, 1.0f, 0.95f},
       {"Leaf Paper at Debris 0.5", kLeafPaper, 0.5f, 0.3f},
+      {"Fragment at Debris 1", kFragment, 1.0f, 0.6f},
+      {"Gas Fire at Debris 0.8", kGasFire, 0.8f, 0.8f * 0.6f * 1.2f},
+  };
+  // Each newborn piece's own gravity: weak and random for Fragment and Light, rising for
+  // Gas Fire, around mG otherwise.
+  auto gravityRange = [](int material) {
+    const float g = Record(material).mG;
+    if (g >= 0.0f && g < 0.5f) return std::pair{0.02f, 0.14f};
+    return g < 0.0f ? std::pair{1.2f * g, 0.8f * g} : std::pair{0.8f * g, 1.2f * g};
   };
   const Pieces before = DeadPieces();
   for (const Case& c : cases) {
@@ -232,6 +243,11 @@ TEST(DebrisSpawn, ChancePerDeadPieceIsCappedAt095) {
         const bool draw = kiv::debrisref::h21(static_cast<float>(i), seed) < c.chance;
         EXPECT_EQ(s.gpu[i].spawned == 1.0f, draw) << "piece " << i << " seed " << seed;
         expected += draw ? 1 : 0;
+        if (s.gpu[i].spawned == 1.0f) {
+          const auto [low, high] = gravityRange(c.material);
+          EXPECT_GE(s.gpu[i].grav, low - 1e-6f);
+          EXPECT_LE(s.gpu[i].grav, high + 1e-6f);
+        }
       }
       born += Born(s.gpu);
     }
