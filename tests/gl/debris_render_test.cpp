@@ -175,9 +175,9 @@ TEST(DebrisRender, WithoutLivingPiecesThePictureIsScaledAndMadeValid) {
   EXPECT_EQ(a.off, 0) << "worst " << a.worst << " / 255";
   EXPECT_EQ(a.invalid, 0);
   // The model is the picture itself, clamped: check it says so.
+  const Image picture = kiv::test::BytesToImage(s.picture, kPictureWidth, kPictureHeight);
   for (int y = 0; y < 54; y += 7) {
     for (int x = 0; x < 96; x += 5) {
-      const Image picture = kiv::test::BytesToImage(s.picture, kPictureWidth, kPictureHeight);
       const Rgba f = kiv::fieldref::sampleLinear(picture, r.cpu.centre(x, y));
       const Rgba o = r.cpu.at(x, y);
       ASSERT_FLOAT_EQ(o.a, f.a);
@@ -200,7 +200,6 @@ TEST(DebrisRender, PiecesFlyingAtTheCameraPassInFrontOthersHideBehindThePicture)
   const Agreement a = Compare(r, kOutWidth, kOutHeight, 2);
   EXPECT_LE(a.off, 0) << "worst " << a.worst << " / 255";
   // Where a piece behind lies the output is the opaque picture.
-  const Bytes picture = FlatPicture({0.2f, 0.2f, 0.2f, 1.0f});
   for (Vec2 at : {Vec2{0.7f, 0.5f}, Vec2{0.5f, 0.8f}}) {
     const Rgba o = At(r.gpu, kOutWidth, static_cast<int>(at.x * kOutWidth),
                       static_cast<int>(at.y * kOutHeight));
@@ -238,7 +237,9 @@ TEST(DebrisRender, FloorShadowOverTransparentOutputIsBlackAtMostHalf) {
   for (int y = 0; y < kOutHeight * 8 / 100; ++y) {
     for (int x = 0; x < kOutWidth; ++x) {
       const Rgba p = At(r.gpu, kOutWidth, x, y);
-      if (p.r + p.g + p.b == 0.0f) EXPECT_LE(p.a, 0.5f + 0.5f / 255);
+      if (p.r + p.g + p.b == 0.0f) {
+        EXPECT_LE(p.a, 0.5f + 0.5f / 255);
+      }
     }
     EXPECT_EQ(At(r.gpu, kOutWidth, static_cast<int>(0.8f * kOutWidth), y).a, 0.0f);
   }

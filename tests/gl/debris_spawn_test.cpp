@@ -255,7 +255,9 @@ TEST(DebrisSpawn, ChancePerDeadPieceIsCappedAt095) {
     // The draws are spread evenly: the count says whether the cap was applied.
     const float share = static_cast<float>(born) / (5.0f * kiv::kDebrisPieces);
     EXPECT_NEAR(share, c.chance, 0.05f);
-    if (c.chance == 0.95f) EXPECT_LT(born, 5 * kiv::kDebrisPieces) << "some stay dead";
+    if (c.chance == 0.95f) {
+      EXPECT_LT(born, 5 * kiv::kDebrisPieces) << "some stay dead";
+    }
   }
 }
 

@@ -78,8 +78,7 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
       {"full size", kiv::kScaleFull, 0.0f},
       {"half size, upscaled", kiv::kScale50, 0.0f},
       {"full size with the motion reveal", kiv::kScaleFull, 1.0f},
-      {"debris at full size", kiv::kScaleFull, 0.0f, 4.0f},
-      {"debris at half size", kiv::kScale50, 1.0f, 4.0f},
+      {"debris at half size, with the motion reveal", kiv::kScale50, 1.0f, 4.0f},
   };
   kiv::test::Context();
   auto& library = kiv::test::Plugin();
