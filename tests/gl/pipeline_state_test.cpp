@@ -69,17 +69,19 @@ void ExpectSame(const GlState& after, const GlState& before) {
 struct StateCase {
   const char* name;
   float renderScale;
-  float motionMode;        // 1 runs the motion history
-  const char* testPlugin;  // a test effect instead of the real plug-in
+  float motionMode;                  // 1 runs the motion history
+  float material = 0;                // "Leaf Paper" (4) with "Debris" 1 runs the debris passes
+  const char* testPlugin = nullptr;  // a test effect instead of the real plug-in
 };
 
 TEST(PipelineState, FrameRestoresTheHostsGlState) {
   const StateCase cases[] = {
-      {"full size", kiv::kScaleFull, 0.0f, nullptr},
-      {"half size, upscaled", kiv::kScale50, 0.0f, nullptr},
-      {"full size with the motion reveal", kiv::kScaleFull, 1.0f, nullptr},
+      {"full size", kiv::kScaleFull, 0.0f},
+      {"half size, upscaled", kiv::kScale50, 0.0f},
+      {"full size with the motion reveal", kiv::kScaleFull, 1.0f},
+      {"debris at half size, with the motion reveal", kiv::kScale50, 1.0f, 4.0f},
       // Binds state and echo textures on units 8 to 12 for its main pass.
-      {"state passes and echo ring", kiv::kScaleFull, 0.0f, "echo_state"},
+      {"state passes and echo ring", kiv::kScaleFull, 0.0f, 0.0f, "echo_state"},
   };
   kiv::test::Context();
   constexpr int kWidth = 320, kHeight = 180;
@@ -102,6 +104,8 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
     ASSERT_NE(instance, nullptr) << error;
     ASSERT_TRUE(instance->SetParameter("Render_Scale", c.renderScale));
     ASSERT_TRUE(instance->SetParameter("Motion_Mode", c.motionMode));
+    ASSERT_TRUE(instance->SetParameter("Material", c.material));
+    ASSERT_TRUE(instance->SetParameter("Debris", 1.0f));
 
     for (int frame = 0; frame < 3; ++frame) {
       // A host state that differs from the defaults where it may: another active unit,

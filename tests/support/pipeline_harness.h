@@ -93,6 +93,11 @@ class EffectInstance {
 
   // One frame call the way a host makes it: its framebuffer bound, the viewport over it.
   ffgl::Result Frame(const host::InputTexture& input, double hostTime, float barPhase = 0.0f) {
+    return Frame(input, hostTime, output_, barPhase);
+  }
+  // The same into another framebuffer (after a viewport change, say).
+  ffgl::Result Frame(const host::InputTexture& input, double hostTime,
+                     const host::HostFramebuffer& output, float barPhase = 0.0f) {
     effect_.SetHostTime(hostTime);
     effect_.SetBeat(120.0f, barPhase);
     ffgl::TextureRecord texture{static_cast<std::uint32_t>(input.Width()),
@@ -100,9 +105,9 @@ class EffectInstance {
                                 static_cast<std::uint32_t>(input.HardwareWidth()),
                                 static_cast<std::uint32_t>(input.HardwareHeight()), input.Handle()};
     ffgl::TextureRecord* textures[1] = {&texture};
-    const ffgl::FrameRecord frame{1, textures, output_.Framebuffer()};
-    glBindFramebuffer(GL_FRAMEBUFFER, output_.Framebuffer());
-    glViewport(0, 0, output_.Width(), output_.Height());
+    const ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
+    glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
+    glViewport(0, 0, output.Width(), output.Height());
     const ffgl::Result result = effect_.HostFrame(frame);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return result;
