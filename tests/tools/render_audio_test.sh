@@ -15,21 +15,21 @@ done
 # name | input | arguments | outputs as FILE=CODEC,... | seconds | onset (s, -1: none)
 # AAC encodes in frames of 1024 samples (21 ms): its lengths and times are
 # checked within one frame, PCM's within a few samples (the burst's first
-# samples are below the onset threshold).
+# samples are below the onset threshold). Rendered at 10 fps, for fewer frames.
 cases=(
   "whole clip|burst16.mov||out.mov=pcm_s16le,out.mp4=aac|0.8|0.4"
   "24-bit stays 24-bit|burst24.mov|--duration 0.6|out.mov=pcm_s24le|0.6|0.4"
   "aac trimmed into mov|burst.mp4|--start 0.2 --duration 0.4|out.mov=pcm_s16le|0.4|0.2"
   "pcm trimmed into mp4|burst16.mov|--start 0.2 --duration 0.4|out.mp4=aac|0.4|0.2"
-  "ends before the burst|burst16.mov|--duration 0.32|out.mov=pcm_s16le|0.32|-1"
-  "draft|burst16.mov|--draft --start 0.32 --frames 4|out.mov=pcm_s16le|0.16|0.08"
+  "ends before the burst|burst16.mov|--duration 0.3|out.mov=pcm_s16le|0.3|-1"
+  "draft|burst16.mov|--draft --start 0.3 --frames 4|out.mov=pcm_s16le|0.4|0.1"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name input arguments outputs seconds onset <<<"$entry"
   rm -f out.mov out.mp4
   read -ra args <<<"$arguments"
   for pair in ${outputs//,/ }; do args+=(-o "${pair%%=*}"); done
-  "$KIV_RENDER" "$input" --set Mix=0 "${args[@]}" 2>log.txt || { fail "$name: $(cat log.txt)"; continue; }
+  "$KIV_RENDER" "$input" --fps 10 --set Mix=0 "${args[@]}" 2>log.txt || { fail "$name: $(cat log.txt)"; continue; }
   for pair in ${outputs//,/ }; do
     output=${pair%%=*} codec=${pair#*=} tolerance=0.0003
     [[ $codec == aac ]] && tolerance=0.022

@@ -15,7 +15,9 @@ check_case() {
   local name=$1 code=$2 message=$3 output=$4
   shift 4
   rm -f "$output"
-  "$KIV_RENDER" "$@" 2>err.txt >out.txt
+  # No case renders for long; one that should stop at once but renders its
+  # hundred thousand frames instead runs into the timeout.
+  timeout 120 "$KIV_RENDER" "$@" 2>err.txt >out.txt
   local got=$?
   [[ $got -eq $code ]] || fail "$name: exit $got, expected $code ($(cat err.txt))"
   grep -qF -- "$message" err.txt || fail "$name: message '$message' not in: $(cat err.txt)"

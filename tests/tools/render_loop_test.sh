@@ -41,11 +41,12 @@ if [[ -n $MEDIA ]]; then
   for kind in loop plain; do
     extra=()
     [[ $kind == loop ]] && extra=(--loop 0.4)
-    "$KIV_RENDER" tone.mov --duration 1.2 "${extra[@]}" --set Mix=0 --warmup 0 -o "tone_$kind.mov" \
-      2>log.txt || fail "$kind with audio: $(cat log.txt)"
+    # At 10 fps, for fewer frames: the sound keeps its own rate.
+    "$KIV_RENDER" tone.mov --fps 10 --duration 1.2 "${extra[@]}" --set Mix=0 --warmup 0 \
+      -o "tone_$kind.mov" 2>log.txt || fail "$kind with audio: $(cat log.txt)"
   done
   near "$(probe_value tone_loop.mov audio seconds)" 1.2 0.0001 || fail "the loop's audio is not 1.2 s"
-  near "$(probe_value tone_loop.mov video frames)" 30 0 || fail "the loop's video is not 30 frames"
+  near "$(probe_value tone_loop.mov video frames)" 12 0 || fail "the loop's video is not 12 frames"
   loopJump=$(probe_value tone_loop.mov audio wrap)
   loopStep=$(probe_value tone_loop.mov audio step)
   plainJump=$(probe_value tone_plain.mov audio wrap)
