@@ -44,8 +44,8 @@ std::string Clip() {
   static const std::string path = [] {
     const std::string clip = (Folder() / "clip.mov").string();
     std::string error;
-    auto writer =
-        OpenVideoWriter(clip, {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}}, &error);
+    auto writer = OpenVideoWriter(
+        clip, {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt}, &error);
     for (std::int64_t i = 0; writer && i < kFrames; ++i) {
       Frame frame{i, static_cast<double>(i) / kRate.Value(),
                   DrawDemoSubject(kWidth, kHeight, i / kRate.Value())};
@@ -94,12 +94,13 @@ double decodeEncodeFps = 0.0, pluginFps = 0.0, renderFps = 0.0;
 std::int64_t RunOnce(benchmark::State& state, FrameStage& stage, const std::string& input,
                      bool encode) {
   Failure failure;
-  auto source = OpenFrameSource(input, FrameSize{kWidth, kHeight}, 0.0, &failure);
+  auto source = OpenFrameSource(input, FrameSize{kWidth, kHeight}, &failure);
   std::string error;
   std::unique_ptr<FrameSink> writer;
   if (encode) {
-    writer = OpenVideoWriter((Folder() / "out.mov").string(),
-                             {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}}, &error);
+    writer = OpenVideoWriter(
+        (Folder() / "out.mov").string(),
+        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt}, &error);
   }
   if (!source || (encode && !writer)) {
     state.SkipWithError((failure.message + error).c_str());

@@ -134,7 +134,7 @@ FXBase::MainRoute FXBase::ChooseMainRoute(const kiv::FrameInputs& in) {
 void FXBase::RunMainPass(const kiv::FrameInputs& in, MainRoute route) {
   kiv::RenderTarget* target = nullptr;
   if (route == MainRoute::kScaled) target = scaledSlot_.Target();
-  if (route == MainRoute::kDebris) target = debrisSlot_.Target();
+  if (route == MainRoute::kDebris) target = debris_.Picture();
   // Off-screen routes draw into the pooled picture; the direct route into whatever
   // framebuffer the host bound, in its viewport.
   std::optional<kiv::PassScope> offScreen;

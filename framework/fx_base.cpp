@@ -108,8 +108,7 @@ void FXBase::ReleaseResources() {
        {&programs_.mask, &programs_.blur, &programs_.motionField, &programs_.state, &programs_.pre,
         &programs_.inputCopy, &programs_.physics, &programs_.inputStabilisation,
         &programs_.fieldStabilisation, &programs_.inertia, &programs_.motionHistory,
-        &programs_.plainCopy, &programs_.debrisSimulation, &programs_.debrisAtlas,
-        &programs_.debrisRender}) {
+        &programs_.plainCopy}) {
     program->Release();
   }
   fields_.Release();
@@ -117,7 +116,6 @@ void FXBase::ReleaseResources() {
   revealField_.Release();
   stabInputSize_ = {};
   scaledSlot_.Release();
-  debrisSlot_.Release();
   scaledTargetSize_ = {};
   ReleaseExtraPasses();
   ReleaseDebris();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "debris/debris.h"
 #include "fields/field_set.h"
 #include "framework/frame_inputs.h"
 #include "framework/frame_math.h"
@@ -42,8 +43,11 @@ class FXBase : public ffglqs::Effect {
   const kiv::TargetPair& StabInputTargets() const { return stabInput_; }
   const kiv::TargetPair& RevealFieldTargets() const { return revealField_; }
   const kiv::PoolSlot& ScaledSlot() const { return scaledSlot_; }
+  const kiv::Debris& DebrisState() const { return debris_; }
   float FrameStepSeconds() const { return frameStep_; }
   const kiv::RenderTarget& PreTarget() const { return preTarget_; }
+  const kiv::TargetPair& StateTargets() const { return stateTex_; }
+  const kiv::RenderTarget& EchoTarget(int slot) const { return echoRing_[slot]; }
 
   // The eight stages of a frame, in order; the performance monitor times each.
   enum class Stage { kStab, kFields, kHist, kPre, kState, kMain, kBlit, kDebris };
@@ -77,9 +81,6 @@ class FXBase : public ffglqs::Effect {
     kiv::ShaderProgram inertia;
     kiv::ShaderProgram motionHistory;
     kiv::ShaderProgram plainCopy;
-    kiv::ShaderProgram debrisSimulation;
-    kiv::ShaderProgram debrisAtlas;
-    kiv::ShaderProgram debrisRender;
   };
 
  public:
@@ -152,9 +153,9 @@ class FXBase : public ffglqs::Effect {
   void RunMainPass(const kiv::FrameInputs& in, MainRoute route);
   void RunBlit(const kiv::FrameInputs& in);
 
-  // Debris route (framework/debris_route.cpp): a frame renders its main pass into the
-  // debris slot's picture only when PrepareDebris succeeds; RunDebris then composes
-  // the output into the host framebuffer.
+  // Debris route (framework/debris_route.cpp; the debris itself lives in debris/): a
+  // frame renders its main pass into the debris picture only when PrepareDebris
+  // succeeds; RunDebris then composes the output into the host framebuffer.
   bool PrepareDebris(int width, int height);
   void RunDebris(const kiv::FrameInputs& in);
   void ReleaseDebris();
@@ -194,7 +195,7 @@ class FXBase : public ffglqs::Effect {
   kiv::Size stabInputSize_;      // 0 x 0 = none
   kiv::TargetPair revealField_;  // RGBA8, as stabInput_
   kiv::PoolSlot scaledSlot_;
-  kiv::PoolSlot debrisSlot_;
+  kiv::Debris debris_;          // its picture target is the debris slot of the pool
   kiv::Size scaledTargetSize_;  // this frame's scaled picture target; 0 x 0 = none
 
   // Frame state.

@@ -2,6 +2,7 @@
 // pass draws what it received, and the torn-strip effect's pre-pass target read directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -34,11 +35,25 @@ std::vector<std::uint8_t> Solid(int width, int height, Rgb colour) {
   return pixels;
 }
 
-// One instance of a test effect drawing into its own output, frame by frame.
+// `colour` over the middle half of the picture in both directions, grey around it.
+constexpr Rgb kFrame{90, 90, 90};
+std::vector<std::uint8_t> Framed(int width, int height, Rgb colour) {
+  std::vector<std::uint8_t> pixels = Solid(width, height, kFrame);
+  for (int y = height / 4; y < height * 3 / 4; ++y)
+    for (int x = width / 4; x < width * 3 / 4; ++x)
+      for (int c = 0; c < 3; ++c)
+        pixels[(static_cast<size_t>(y) * width + x) * 4 + c] = static_cast<std::uint8_t>(colour[c]);
+  return pixels;
+}
+
+// One instance of a test effect drawing into its own output, frame by frame. Its input
+// picture sits in the lower-left quarter of a texture padded with magenta, so a pass that
+// ignores maxUV reads the padding.
 class Rig {
  public:
   Rig(const PluginLibrary& library, int width, int height)
-      : input_(width, height), output_(width, height) {
+      : input_(width, height, 2 * width, 2 * height),
+        output_(std::make_unique<HostFramebuffer>(width, height)) {
     std::string error;
     instance_ = PluginInstance::Create(library, width, height, &error);
     EXPECT_NE(instance_, nullptr) << error;
@@ -46,28 +61,33 @@ class Rig {
   bool Ready() const { return instance_ != nullptr; }
   PluginInstance& Instance() { return *instance_; }
 
-  // One frame at host time `t` with a solid input; keeps the output for Band().
+  // One frame at host time `t` with `colour` in the middle of the picture; keeps the
+  // output for Band().
   void Frame(double t, Rgb colour) {
-    input_.Upload(Solid(input_.Width(), input_.Height(), colour));
+    input_.Upload(Framed(input_.Width(), input_.Height(), colour), 0xFFFF00FFu);
     instance_->SetTime(t);
-    ASSERT_EQ(instance_->ProcessFrame(&input_, output_), ffgl::kSuccess);
-    pixels_ = output_.ReadPixels();
+    ASSERT_EQ(instance_->ProcessFrame(&input_, *output_), ffgl::kSuccess);
+    pixels_ = output_->ReadPixels();
+  }
+
+  // A new host viewport (code 23) and an output of that size; the input stays.
+  void Resize(int width, int height) {
+    ASSERT_EQ(instance_->Resize(width, height), ffgl::kSuccess);
+    output_ = std::make_unique<HostFramebuffer>(width, height);
   }
 
   // The pixel at the centre of band b (of eight across the picture), middle row.
-  std::array<int, 4> Band(int b) const {
-    return Pixel((2 * b + 1) * output_.Width() / 16, output_.Height() / 2);
-  }
+  std::array<int, 4> Band(int b) const { return Pixel((2 * b + 1) * Width() / 16, Height() / 2); }
   std::array<int, 4> Pixel(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * output_.Width() + x) * 4;
+    const size_t i = (static_cast<size_t>(y) * Width() + x) * 4;
     return {pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]};
   }
-  int Width() const { return output_.Width(); }
-  int Height() const { return output_.Height(); }
+  int Width() const { return output_->Width(); }
+  int Height() const { return output_->Height(); }
 
  private:
   InputTexture input_;
-  HostFramebuffer output_;
+  std::unique_ptr<HostFramebuffer> output_;
   std::unique_ptr<PluginInstance> instance_;
   std::vector<std::uint8_t> pixels_;
 };
@@ -163,23 +183,68 @@ TEST(StatePasses, ThreePassesPerFrameEachReadingTheOneBefore) {
   EXPECT_CHANNEL(rig.Band(5), 2, 1.0);
 }
 
-TEST(ExtraPasses, TwoSecondJumpRefillsTheEchoRingAndClearsTheState) {
+// "Delay" sets the capture interval, but never below 0.02 s.
+TEST(EchoRing, DelayParameterSetsTheCaptureInterval) {
+  struct Case {
+    float delay;
+    double step;
+    bool captures[4];  // in the frames after the fill
+  } const cases[] = {
+      {0.3f, 0.25, {false, true, false, true}},
+      {0.01f, 1.0 / 64.0, {false, true, false, true}},  // at least 0.02 s apart
+      {0.01f, 1.0 / 32.0, {true, true, true, true}},
+  };
   kiv::test::Context();
-  Rig rig(EchoStateEffect(), 64, 16);
-  ASSERT_TRUE(rig.Ready());
-  rig.Frame(1.0, kA);
-  rig.Frame(1.25, kB);
-  rig.Frame(1.5, kC);
-  EXPECT_CHANNEL(rig.Band(6), 0, 9.0 / 32.0);
+  const Rgb colours[4] = {kB, kC, kD, kE};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Delay " << c.delay << ", frames " << c.step << " s apart");
+    Rig rig(EchoStateEffect(), 64, 16);
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_TRUE(rig.Instance().SetParameter("Delay", c.delay));
+    rig.Frame(1.0, kA);
+    Rgb newest = kA;
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << i + 2);
+      rig.Frame(1.0 + c.step * (i + 1), colours[i]);
+      if (c.captures[i]) newest = colours[i];
+      ExpectColour(rig.Band(0), newest, "echoTex0");
+    }
+  }
+}
 
-  rig.Frame(3.5, kE);
-  for (int i = 0; i < 4; ++i) ExpectColour(rig.Band(i), kE, "echoTex" + std::to_string(i));
-  EXPECT_CHANNEL(rig.Band(4), 1, 0.0);
-  EXPECT_CHANNEL(rig.Band(4), 2, 0.0);
-  EXPECT_CHANNEL(rig.Band(5), 0, 0.0);
-  EXPECT_CHANNEL(rig.Band(6), 0, 3.0 / 32.0);  // started again from zero
-  EXPECT_CHANNEL(rig.Band(6), 2, 15.0 / 60.0);
-  EXPECT_CHANNEL(rig.Band(5), 2, 15.0 / 60.0);
+// Whenever the echo ring and the state start afresh, the ring holds the current picture in
+// every slot, the state starts from zero and steps 1/60 s, whatever time has passed: after
+// a jump of the host clock, and when a new viewport size makes the targets anew.
+TEST(ExtraPasses, FreshStartRefillsTheEchoRingAndClearsTheState) {
+  struct Case {
+    const char* name;
+    int width;     // viewport of the last frame
+    double pause;  // host time before the last frame
+  } const cases[] = {
+      {"two-second jump", 64, 2.0},
+      {"new viewport size", 48, 1.0 / 32.0},  // well inside the capture interval
+  };
+  kiv::test::Context();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(EchoStateEffect(), 64, 16);
+    ASSERT_TRUE(rig.Ready());
+    rig.Frame(1.0, kA);
+    rig.Frame(1.25, kB);
+    rig.Frame(1.5, kC);
+    EXPECT_CHANNEL(rig.Band(6), 0, 9.0 / 32.0);
+
+    if (c.width != rig.Width()) rig.Resize(c.width, 16);
+    rig.Frame(1.5 + c.pause, kE);
+    for (int i = 0; i < 4; ++i) ExpectColour(rig.Band(i), kE, "echoTex" + std::to_string(i));
+    EXPECT_CHANNEL(rig.Band(4), 0, 0.0);
+    EXPECT_CHANNEL(rig.Band(4), 1, 0.0);
+    EXPECT_CHANNEL(rig.Band(4), 2, 0.0);
+    EXPECT_CHANNEL(rig.Band(5), 0, 0.0);
+    EXPECT_CHANNEL(rig.Band(6), 0, 3.0 / 32.0);  // started again from zero
+    EXPECT_CHANNEL(rig.Band(6), 2, 15.0 / 60.0);
+    EXPECT_CHANNEL(rig.Band(5), 2, 15.0 / 60.0);
+  }
 }
 
 int Word(const std::array<int, 4>& pixel) { return pixel[0] * 256 + pixel[1]; }
@@ -234,7 +299,8 @@ void SetParameter(FXBase& effect, std::string_view name, float value) {
   ADD_FAILURE() << "no parameter " << name;
 }
 
-// The table is 4096 x 20 full floats whatever the output, and holds every strip edge.
+// The table is 4096 x 20 full floats whatever the output, and holds every strip edge, its
+// sample c taken at x = c / 4095.
 TEST(PrePass, TornStripTableIs4096By20FullFloats) {
   struct Case {
     int width, height;
@@ -243,6 +309,7 @@ TEST(PrePass, TornStripTableIs4096By20FullFloats) {
       {64, 36, 4.0f, 0.0f},
       {40, 300, 10.0f, 0.0f},
       {96, 54, 4.5f, 0.0f},
+      {64, 36, 10.0f, 1.0f},
   };
   kiv::test::Context();
   // One instance for every case: its programs are compiled once.
@@ -284,24 +351,47 @@ TEST(PrePass, TornStripTableIs4096By20FullFloats) {
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    // With straight edges every row is one height. The GPU's hash of 3.7 i may differ from
-    // the model's by an ulp, which moves a row by up to 2e-4; the other rows match to float
-    // rounding, which half floats could not store.
     const kiv::sorvanethref::EdgeTable table(c.strips, c.tear);
-    int exactRows = 0;
-    for (int r = 0; r < 20; ++r) {
-      float rowError = 0.0f;
-      bool channelsAgree = true;
-      for (int col = 0; col < 4096; ++col) {
-        const float* t = &texels[(static_cast<size_t>(r) * 4096 + col) * 4];
-        rowError = std::fmax(rowError, std::fabs(t[0] - table.texel(col, r)));
-        channelsAgree = channelsAgree && t[1] == t[0] && t[2] == t[0] && t[3] == t[0];
+    if (c.tear == 0.0f) {
+      // With straight edges every row is one height. The GPU's hash of 3.7 i may differ
+      // from the model's by an ulp, which moves a row by up to 2e-4; the other rows match to
+      // float rounding, which half floats could not store.
+      int exactRows = 0;
+      for (int r = 0; r < 20; ++r) {
+        float rowError = 0.0f;
+        bool channelsAgree = true;
+        for (int col = 0; col < 4096; ++col) {
+          const float* t = &texels[(static_cast<size_t>(r) * 4096 + col) * 4];
+          rowError = std::fmax(rowError, std::fabs(t[0] - table.texel(col, r)));
+          channelsAgree = channelsAgree && t[1] == t[0] && t[2] == t[0] && t[3] == t[0];
+        }
+        EXPECT_TRUE(channelsAgree) << "row " << r;
+        EXPECT_LT(rowError, 2e-4f) << "row " << r;
+        if (rowError < 1e-6f) ++exactRows;
       }
-      EXPECT_TRUE(channelsAgree) << "row " << r;
-      EXPECT_LT(rowError, 2e-4f) << "row " << r;
-      if (rowError < 1e-6f) ++exactRows;
+      EXPECT_GE(exactRows, 8);
+      continue;
     }
-    EXPECT_GE(exactRows, 8);
+    // Ragged edges: the wobble's noise hashes large arguments, where one ulp between GPU and
+    // model moves a few samples by up to 0.009; measured on llvmpipe, the median difference
+    // is 8e-6 and the 99th percentile 7e-5. The wobble itself reaches 0.0175 at "Tear" 1. A
+    // wobble of the wrong size or shape moves the median by 5e-3 or more, one sampled at
+    // x = c / 4096 by 4e-5.
+    std::vector<float> errors;
+    float largestWobble = 0.0f;
+    for (int r = 0; r < 20; ++r) {
+      const float straight = kiv::sorvanethref::bnd(static_cast<float>(r), 20.0f, 0.0f, 0.0f);
+      for (int col = 0; col < 4096; ++col) {
+        const float got = texels[(static_cast<size_t>(r) * 4096 + col) * 4];
+        errors.push_back(std::fabs(got - table.texel(col, r)));
+        largestWobble = std::fmax(largestWobble, std::fabs(got - straight));
+      }
+    }
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 2e-5f) << "median difference from the formula";
+    EXPECT_LT(errors[errors.size() * 99 / 100], 1.5e-4f) << "99th percentile";
+    EXPECT_GT(largestWobble, 0.01f) << "the edges are ragged";
+    EXPECT_LT(largestWobble, 0.0175f + 1e-4f) << "by at most 0.0175 x Tear";
   }
   effect.GlTearDown();
 }

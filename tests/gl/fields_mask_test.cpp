@@ -78,37 +78,89 @@ TEST(FieldsMask, ModesAndLumaKeyOnUniformPictures) {
   }
 }
 
-// Two input pixels per field texel; the subject's edge runs through the middle of
-// field column 240, so that texel is half covered.
+// A 1920-pixel-wide input: every field texel covers 4 x 4 input pixels, and its four taps a
+// quarter texel from the centre average exactly those. The subject fills the lower-left
+// block up to field column 240 and row 8 (both on texel boundaries) and a two-pixel bar in
+// the right half of field column 250. The picture sits in a padded, opaque texture.
 TEST(FieldsMask, HalfCoveredTexelAndBoxReduction) {
-  constexpr int kWidth = 960, kHeight = 32;  // field 480 x 16
+  constexpr int kWidth = 1920, kHeight = 64;  // field 480 x 16
   DirectInstance instance(kWidth, kHeight);
   ASSERT_TRUE(instance.Ready());
-  kiv::host::InputTexture input(kWidth, kHeight);
+  kiv::host::InputTexture input(kWidth, kHeight, 2048, 80);
   const auto bytes = kiv::test::Picture(kWidth, kHeight, [](int x, int y) {
     const float shade = 0.2f + 0.6f * static_cast<float>(y) / kHeight;
-    return Pixel{shade, 0.5f, 1.0f - shade, x <= 480 ? 1.0f : 0.0f};
+    const bool subject = (x < 960 && y < 32) || x == 1002 || x == 1003;
+    return Pixel{shade, 0.5f, 1.0f - shade, subject ? 1.0f : 0.0f};
   });
-  input.Upload(bytes);
+  input.Upload(bytes, 0xFFFFFFFFu);
   ASSERT_EQ(instance.Frame(input, 1.0), ffgl::kSuccess);
 
   const Image field = kiv::test::ReadTarget(instance.Effect().FieldTargets().maskRaw);
   ASSERT_EQ(field.width, 480);
   ASSERT_EQ(field.height, 16);
-  const Image picture = kiv::test::ToImage(bytes, kWidth, kHeight);
+  const struct {
+    int x, y;
+    float coverage;
+  } pinned[] = {{0, 0, 1.0f},    {239, 7, 1.0f}, {240, 7, 0.0f},  {239, 8, 0.0f}, {250, 3, 0.5f},
+                {250, 12, 0.5f}, {249, 3, 0.0f}, {251, 12, 0.0f}, {479, 15, 0.0f}};
+  for (const auto& p : pinned) {
+    EXPECT_NEAR(field.at(p.x, p.y).r, p.coverage, kHalfFloatTolerance)
+        << "texel " << p.x << ", " << p.y;
+  }
+  Image picture = kiv::test::ToImage(bytes, kWidth, kHeight);
+  Image texture(2048, 80, {1.0f, 1.0f, 1.0f, 1.0f});
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) texture.at(x, y) = picture.at(x, y);
   const kiv::fieldref::Vec2 texel{1.0f / 480.0f, 1.0f / 16.0f};
+  const kiv::fieldref::Vec2 maxUV{kWidth / 2048.0f, kHeight / 80.0f};
+  int off = 0;
   for (int y = 0; y < field.height; ++y) {
-    SCOPED_TRACE(testing::Message() << "row " << y);
-    EXPECT_NEAR(field.at(239, y).r, 1.0f, kHalfFloatTolerance);
-    EXPECT_NEAR(field.at(240, y).r, 0.5f, kHalfFloatTolerance);
-    EXPECT_NEAR(field.at(241, y).r, 0.0f, kHalfFloatTolerance);
     for (int x = 0; x < field.width; ++x) {
       const Rgba expected =
-          kiv::fieldref::maskTexel(picture, field.centre(x, y), texel, {1.0f, 1.0f}, 0.0f, 0.12f);
-      ASSERT_NEAR(field.at(x, y).r, expected.r, kHalfFloatTolerance) << "column " << x;
-      ASSERT_NEAR(field.at(x, y).a, expected.a, kHalfFloatTolerance) << "column " << x;
+          kiv::fieldref::maskTexel(texture, field.centre(x, y), texel, maxUV, 0.0f, 0.12f);
+      const Rgba& got = field.at(x, y);
+      if ((std::fabs(got.r - expected.r) > kHalfFloatTolerance ||
+           std::fabs(got.a - expected.a) > kHalfFloatTolerance) &&
+          ++off <= 3) {
+        ADD_FAILURE() << "texel " << x << ", " << y << ": " << got.r << ", " << got.a
+                      << " expected " << expected.r << ", " << expected.a;
+      }
     }
   }
+}
+
+// The soft (g) and wide (b) blurs of a subject with edges along both axes, against the two
+// separable passes of the formulas run on the field's own coverage (r, which both passes
+// keep as it is).
+TEST(FieldsMask, BlursOfASubjectFollowTheFormulas) {
+  constexpr int kWidth = 240, kHeight = 40;  // field 480 x 80
+  DirectInstance instance(kWidth, kHeight);
+  ASSERT_TRUE(instance.Ready());
+  kiv::host::InputTexture input(kWidth, kHeight);
+  input.Upload(kiv::test::Picture(kWidth, kHeight, [](int x, int y) {
+    const bool block = x >= 60 && x < 150 && y >= 10 && y < 30;
+    const bool bar = x >= 200 && x < 202;
+    const bool dot = x >= 20 && x < 23 && y >= 5 && y < 8;
+    return Pixel{0.7f, 0.4f, 0.2f, block || bar || dot ? 1.0f : 0.0f};
+  }));
+  ASSERT_EQ(instance.Frame(input, 1.0), ffgl::kSuccess);
+
+  const Image field = kiv::test::ReadTarget(instance.Effect().FieldTargets().maskRaw);
+  ASSERT_EQ(field.width, 480);
+  ASSERT_EQ(field.height, 80);
+  Image coverage(field.width, field.height);
+  for (std::size_t i = 0; i < coverage.texels.size(); ++i) {
+    coverage.texels[i] = {field.texels[i].r, 0.0f, 0.0f, field.texels[i].a};
+  }
+  const kiv::fieldref::Vec2 dx{1.0f / 480.0f, 0.0f}, dy{0.0f, 1.0f / 80.0f};
+  const Image horizontal = kiv::fieldref::runPass(480, 80, [&](kiv::fieldref::Vec2 uv) {
+    return kiv::fieldref::blurTexel(coverage, uv, dx, 0.0f);
+  });
+  const Image expected = kiv::fieldref::runPass(480, 80, [&](kiv::fieldref::Vec2 uv) {
+    return kiv::fieldref::blurTexel(horizontal, uv, dy, 1.0f);
+  });
+  const auto difference = kiv::test::Compare(field, expected);
+  EXPECT_LE(difference.max, kHalfFloatTolerance) << difference;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Motion detection: the motion field pass against its formula frame by frame, a still
-// picture giving no motion anywhere (motion field, reveal field, body velocity), and
-// a trail that fades by "Motion_Decay" per sixtieth of a second once the picture stops.
+// Motion detection: the motion field pass and the motion history (reveal field) against
+// their formulas frame by frame, a still picture giving no motion anywhere (motion field,
+// reveal field, body velocity), and a trail that fades by "Motion_Decay" per sixtieth of a
+// second once the picture stops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +135,78 @@ TEST(FieldsMotion, MovingPictureLeavesATrailThatFadesOnceStill) {
         previousTrail = trail;
       });
   EXPECT_GT(previousTrail, 1.0f) << "a trail is left to fade";
+}
+
+// Pictures for the motion history: in A (x 10..39) an opaque grey whose luminance steps by
+// 0.1 every frame, above the threshold of 0.074 ("Motion_Sens" 0.6) but below twice it; in
+// B (x 60..89) a black block that appears and vanishes, a change of alpha alone; in C
+// (x 120..159) a grey that changes by 0.04, below the threshold. From frame 5 on the
+// picture stands still and only the trail, spreading and fading, is left.
+std::vector<std::uint8_t> HistoryPicture(int frame) {
+  const int phase = std::min(frame, 5) % 2;
+  return kiv::test::Picture(kWidth, kHeight, [phase](int x, int) {
+    if (x >= 10 && x < 40) {
+      const float grey = phase ? 0.4f : 0.3f;
+      return Pixel{grey, grey, grey, 1.0f};
+    }
+    if (x >= 60 && x < 90) return Pixel{0.0f, 0.0f, 0.0f, phase ? 1.0f : 0.0f};
+    if (x >= 120 && x < 160) {
+      const float grey = phase ? 0.54f : 0.5f;
+      return Pixel{grey, grey, grey, 1.0f};
+    }
+    return Pixel{0.6f, 0.2f, 0.1f, 0.0f};
+  });
+}
+
+TEST(FieldsMotion, RevealFieldFollowsTheFormulas) {
+  DirectInstance instance(kWidth, kHeight);
+  ASSERT_TRUE(instance.Ready());
+  instance.Effect().Set("Motion_Mode", 1.0f);
+  const FXBase& fx = instance.Effect();
+  kiv::host::InputTexture input(kWidth, kHeight);
+  const float thr = kiv::fieldref::historyThreshold(0.6f);
+  // An uneven frame rate: the decay follows the step stored the frame before.
+  const double steps[] = {1.0 / 30.0, 1.0 / 60.0, 1.0 / 45.0};
+  double t = 30.0;
+  float strongestRaw[3] = {0.0f, 0.0f, 0.0f};  // in A, B and C while moving
+  for (int frame = 0; frame < 9; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
+    const Image previousTrail =
+        frame > 0 ? kiv::test::ReadTarget(kiv::test::ReadHalf(fx.RevealFieldTargets()))
+                  : Image(kWidth, kHeight);  // made cleared on the first frame
+    const float decay = kiv::fieldref::timeDecay(0.92f, fx.FrameStepSeconds());
+    input.Upload(HistoryPicture(frame));
+    t += steps[frame % 3];
+    ASSERT_EQ(instance.Frame(input, t), ffgl::kSuccess);
+
+    // Both halves of the stabilised input: this frame's picture and the one before.
+    const kiv::TargetPair& stab = fx.StabInputTargets();
+    const Image current = kiv::test::ReadTarget(stab.half[stab.read]);
+    const Image previous = kiv::test::ReadTarget(stab.half[stab.read ^ 1]);
+    const Image reveal = kiv::test::ReadTarget(kiv::test::ReadHalf(fx.RevealFieldTargets()));
+    ASSERT_EQ(reveal.width, kWidth);
+    ASSERT_EQ(reveal.height, kHeight);
+    const float warm = frame >= 2 ? 1.0f : 0.0f;
+    const kiv::fieldref::Vec2 texel{1.0f / kWidth, 1.0f / kHeight};
+    const Image expected = kiv::fieldref::runPass(kWidth, kHeight, [&](kiv::fieldref::Vec2 uv) {
+      return kiv::fieldref::historyTexel(current, previous, previousTrail, uv, texel, thr, decay,
+                                         warm);
+    });
+    const auto difference = kiv::test::Compare(reveal, expected);
+    EXPECT_LE(difference.max, 1.01f / 255.0f) << difference;
+    if (frame == 8) {
+      EXPECT_EQ(Max(reveal, &Rgba::g), 0.0f) << "no motion once still";
+      EXPECT_GT(Max(reveal, &Rgba::r), 0.3f) << "a trail is left to fade";
+    }
+    if (frame < 5) {
+      const int centres[3] = {25, 75, 140};
+      for (int r = 0; r < 3; ++r)
+        strongestRaw[r] = std::max(strongestRaw[r], reveal.at(centres[r], kHeight / 2).g);
+    }
+  }
+  EXPECT_EQ(strongestRaw[0], 1.0f) << "a luminance change above the threshold";
+  EXPECT_EQ(strongestRaw[1], 1.0f) << "a change of alpha alone";
+  EXPECT_EQ(strongestRaw[2], 0.0f) << "a change below the threshold";
 }
 
 }  // namespace

@@ -168,6 +168,75 @@ TEST(FieldsPhysics, SpringOvershootsAndSettlesBehindAConstantSpeed) {
   }
 }
 
+// A body that speeds up, reverses and jumps with the host clock, "Inertia" 2: the spring's
+// stored velocity and displacement follow its formula from what the frame before stored and
+// the body velocity this frame stored, with the acceleration held within -6 .. 6 uv per
+// second squared and the displacement within -0.08 .. 0.08; both limits are reached.
+TEST(FieldsPhysics, SpringKeepsItsLimitsThroughAClockJump) {
+  constexpr int kWidth = 240, kHeight = 16;  // field 480 x 32
+  constexpr float kInertia = 2.0f;
+  DirectInstance instance(kWidth, kHeight);
+  ASSERT_TRUE(instance.Ready());
+  instance.Effect().Set("Inertia", kInertia);
+  const FXBase& fx = instance.Effect();
+  kiv::host::InputTexture input(kWidth, kHeight);
+
+  // Host time before each frame and the body's position; the fifth frame comes half a
+  // second late (a step of 1/15 s) with the body thrown back.
+  const double times[] = {0.0,
+                          1 / 60.0,
+                          2 / 60.0,
+                          3 / 60.0,
+                          4 / 60.0,
+                          4 / 60.0 + 0.5,
+                          4 / 60.0 + 0.5 + 1 / 30.0,
+                          4 / 60.0 + 0.5 + 2 / 30.0};
+  const float shifts[] = {0.0f, 0.0f, 0.0f, 0.01f, 0.025f, -0.02f, -0.02f, -0.015f};
+  int accelerationLimited = 0, displacementLimited = 0, beyond = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
+    const kiv::PhysicsPairs& physics = fx.FieldTargets().physics;
+    const Image before =
+        frame > 0 ? kiv::test::ReadTarget(physics.ReadField()) : Image(480, 32);  // made cleared
+    const Image velocityBefore =
+        frame > 0 ? kiv::test::ReadTarget(physics.ReadVelocity()) : Image(480, 32);
+    input.Upload(BodyPicture(kWidth, kHeight, shifts[frame], true));
+    ASSERT_EQ(instance.Frame(input, 10.0 + times[frame]), ffgl::kSuccess);
+    const Image field = kiv::test::ReadTarget(physics.ReadField());
+    const Image velocity = kiv::test::ReadTarget(physics.ReadVelocity());
+    const float dt = fx.FrameStepSeconds();
+    const float warm = frame >= 2 ? 1.0f : 0.0f;
+
+    int off = 0;
+    for (std::size_t i = 0; i < field.texels.size(); ++i) {
+      const Rgba& p = before.texels[i];
+      const Rgba& f = field.texels[i];
+      const kiv::fieldref::SpringStep s = kiv::fieldref::springStep(
+          {p.r, p.g}, {f.r, f.g}, {p.b, p.a},
+          {velocityBefore.texels[i].r, velocityBefore.texels[i].g}, dt, kInertia);
+      const Rgba& v = velocity.texels[i];
+      const bool ok =
+          Close(v.r, s.velocity.x * warm, 5e-3f) && Close(v.g, s.velocity.y * warm, 5e-3f) &&
+          Close(f.b, s.displacement.x * warm, 2e-4f) && Close(f.a, s.displacement.y * warm, 2e-4f);
+      if (!ok && ++off <= 3) {
+        ADD_FAILURE() << "texel " << i % 480 << ", " << i / 480 << ": spring velocity " << v.r
+                      << ", " << v.g << " displacement " << f.b << ", " << f.a << "; expected "
+                      << s.velocity.x * warm << ", " << s.velocity.y * warm << " and "
+                      << s.displacement.x * warm << ", " << s.displacement.y * warm;
+      }
+      if (warm > 0.0f) {
+        const float rawX = (f.r - p.r) / dt, rawY = (f.g - p.g) / dt;
+        if (std::max(std::fabs(rawX), std::fabs(rawY)) > 6.5f) ++accelerationLimited;
+        if (std::max(std::fabs(f.b), std::fabs(f.a)) >= 0.0799f) ++displacementLimited;
+      }
+      if (std::max(std::fabs(f.b), std::fabs(f.a)) > 0.08f + 1e-4f) ++beyond;
+    }
+  }
+  EXPECT_EQ(beyond, 0) << "texels displaced beyond 0.08";
+  EXPECT_GT(accelerationLimited, 100) << "texels whose acceleration was limited";
+  EXPECT_GT(displacementLimited, 100) << "texels whose displacement reached the limit";
+}
+
 struct BigOutputCase {
   const char* name;
   int width, height;

@@ -21,25 +21,36 @@ constexpr int kWidth = 240, kHeight = 16;  // field 480 x 32
 constexpr float kByteTolerance = 1.2f / 255.0f;
 constexpr float kHalfFloatTolerance = 2e-3f;
 
-// Four bands across the picture. Before: A alpha 200, B opaque, C empty, D opaque.
-// After: A flickers up by 13 steps, B's edge moves (alpha 0.5), C stays empty and
-// D's key drops out (alpha 3 / 255) with another colour.
+// Seven bands across the picture, each a way the alpha can change between two frames:
+// A flickers up by 13 steps; B's edge moves (1 to 0.5); C stays empty; D's key drops out
+// (alpha 3 / 255) with another colour; E and F change by 0.2 and 0.3, inside the band where
+// the blend moves from the floor towards the new value; G drops to about 0.1, still enough
+// coverage to show this frame's colour.
+constexpr int kBands = 7;
+int BandOf(int x) { return x * kBands / kWidth; }
+
 Pixel Before(int x, int) {
-  switch (x * 4 / kWidth) {
+  switch (BandOf(x)) {
     case 0:
       return {0.8f, 0.3f, 0.2f, 200 / 255.0f};
     case 1:
       return {0.1f, 0.9f, 0.5f, 1.0f};
     case 2:
       return {0.5f, 0.5f, 0.5f, 0.0f};
-    default:
+    case 3:
       return {1.0f, 0.0f, 0.0f, 1.0f};
+    case 4:
+      return {0.3f, 0.6f, 0.9f, 150 / 255.0f};
+    case 5:
+      return {0.9f, 0.9f, 0.3f, 100 / 255.0f};
+    default:
+      return {0.9f, 0.2f, 0.1f, 1.0f};
   }
 }
 
 Pixel After(int x, int y) {
   Pixel p = Before(x, y);
-  switch (x * 4 / kWidth) {
+  switch (BandOf(x)) {
     case 0:
       p.a = 213 / 255.0f;
       break;
@@ -48,6 +59,15 @@ Pixel After(int x, int y) {
       break;
     case 3:
       p = {0.0f, 0.0f, 1.0f, 3 / 255.0f};
+      break;
+    case 4:
+      p.a = 201 / 255.0f;
+      break;
+    case 5:
+      p.a = 177 / 255.0f;
+      break;
+    case 6:
+      p = {0.1f, 0.3f, 1.0f, 26 / 255.0f};
       break;
     default:
       break;
@@ -58,15 +78,18 @@ Pixel After(int x, int y) {
 struct StabCase {
   const char* name;
   float edgeSmooth;
-  double step;  // host time between frames
+  double step;      // host time between the first frames
+  double lastStep;  // host time before the third frame
 };
 
 TEST(FieldsStabilisation, FollowsTheFormulasOnTheThirdFrame) {
   const StabCase cases[] = {
-      {"Edge_Smooth 0.8 at 60 fps", 0.8f, 1.0 / 60.0},
-      {"Edge_Smooth 0.8 at 30 fps", 0.8f, 1.0 / 30.0},
-      {"Edge_Smooth 1 at 60 fps", 1.0f, 1.0 / 60.0},
-      {"Edge_Smooth 0", 0.0f, 1.0 / 60.0},
+      {"Edge_Smooth 0.8 at 60 fps", 0.8f, 1.0 / 60.0, 1.0 / 60.0},
+      {"Edge_Smooth 0.8 at 30 fps", 0.8f, 1.0 / 30.0, 1.0 / 30.0},
+      // The floor comes from the step stored the frame before, not this frame's.
+      {"Edge_Smooth 0.8, 60 fps then one frame at 30", 0.8f, 1.0 / 60.0, 1.0 / 30.0},
+      {"Edge_Smooth 1 at 60 fps", 1.0f, 1.0 / 60.0, 1.0 / 60.0},
+      {"Edge_Smooth 0", 0.0f, 1.0 / 60.0, 1.0 / 60.0},
   };
   const auto before = kiv::test::Picture(kWidth, kHeight, Before);
   const auto after = kiv::test::Picture(kWidth, kHeight, After);
@@ -93,9 +116,11 @@ TEST(FieldsStabilisation, FollowsTheFormulasOnTheThirdFrame) {
         kiv::test::ReadTarget(kiv::test::ReadHalf(fx.FieldTargets().maskField));
 
     input.Upload(after);
-    ASSERT_EQ(instance.Frame(input, t0 + 2.0 * c.step), ffgl::kSuccess);
+    ASSERT_EQ(instance.Frame(input, t0 + c.step + c.lastStep), ffgl::kSuccess);
     // The floor comes from the step stored by the frame before.
     const float step = kiv::fieldref::physicsFrameStep(t0, t0 + c.step);
+    ASSERT_FLOAT_EQ(fx.FrameStepSeconds(),
+                    kiv::fieldref::physicsFrameStep(t0 + c.step, t0 + c.step + c.lastStep));
 
     if (stabilised) {
       const float amin = kiv::fieldref::stabAmin(c.edgeSmooth, step);
@@ -109,12 +134,21 @@ TEST(FieldsStabilisation, FollowsTheFormulasOnTheThirdFrame) {
       }
       const auto difference = kiv::test::Compare(actual, expected);
       EXPECT_LE(difference.max, kByteTolerance) << difference;
-      // Flicker moves the stored alpha by the floor only; a real move is taken at once.
+      // Flicker moves the stored alpha by the floor only; a real move is taken at once;
+      // changes of 0.2 and 0.3 by the floor plus smoothstep( 0.1, 0.45, change ).
       const int y = kHeight / 2;
-      EXPECT_NEAR(actual.at(30, y).a * 255.0f, 200.0f + amin * 13.0f, 0.6f);
-      EXPECT_NEAR(actual.at(90, y).a * 255.0f, 128.0f, 0.6f);
-      EXPECT_NEAR(actual.at(210, y).a * 255.0f, 3.0f, 0.6f);
-      EXPECT_GT(actual.at(210, y).r, actual.at(210, y).b) << "colour from the previous frame";
+      auto at = [&](int band) { return actual.at(band * kWidth / kBands + 17, y); };
+      auto blend = [amin](float change) {
+        return std::min(1.0f, amin + kiv::fieldref::smoothstep(0.1f, 0.45f, change));
+      };
+      EXPECT_NEAR(at(0).a * 255.0f, 200.0f + amin * 13.0f, 0.6f);
+      EXPECT_NEAR(at(1).a * 255.0f, 128.0f, 0.6f);
+      EXPECT_NEAR(at(3).a * 255.0f, 3.0f, 0.6f);
+      EXPECT_GT(at(3).r, at(3).b) << "colour from the previous frame";
+      EXPECT_NEAR(at(4).a * 255.0f, 150.0f + blend(51 / 255.0f) * 51.0f, 0.6f);
+      EXPECT_NEAR(at(5).a * 255.0f, 100.0f + blend(77 / 255.0f) * 77.0f, 0.6f);
+      EXPECT_NEAR(at(6).a * 255.0f, 26.0f, 0.6f);
+      EXPECT_GT(at(6).b, at(6).r) << "this frame's colour";
     }
 
     // The field stabilisation runs whatever "Edge_Smooth" is: with 0 it passes through.

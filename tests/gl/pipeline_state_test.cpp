@@ -69,7 +69,9 @@ void ExpectSame(const GlState& after, const GlState& before) {
 struct StateCase {
   const char* name;
   float renderScale;
-  float motionMode;  // 1 runs the motion history
+  float motionMode;                  // 1 runs the motion history
+  float material = 0;                // "Leaf Paper" (4) with "Debris" 1 runs the debris passes
+  const char* testPlugin = nullptr;  // a test effect instead of the real plug-in
 };
 
 TEST(PipelineState, FrameRestoresTheHostsGlState) {
@@ -77,9 +79,11 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
       {"full size", kiv::kScaleFull, 0.0f},
       {"half size, upscaled", kiv::kScale50, 0.0f},
       {"full size with the motion reveal", kiv::kScaleFull, 1.0f},
+      {"debris at half size, with the motion reveal", kiv::kScale50, 1.0f, 4.0f},
+      // Binds state and echo textures on units 8 to 12 for its main pass.
+      {"state passes and echo ring", kiv::kScaleFull, 0.0f, 0.0f, "echo_state"},
   };
   kiv::test::Context();
-  auto& library = kiv::test::Plugin();
   constexpr int kWidth = 320, kHeight = 180;
   InputTexture input(kWidth, kHeight);
   input.Upload(kiv::test::Picture(kWidth, kHeight, [](int x, int y) {
@@ -89,11 +93,19 @@ TEST(PipelineState, FrameRestoresTheHostsGlState) {
 
   for (const StateCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::unique_ptr<kiv::host::PluginLibrary> testPlugin;
+    if (c.testPlugin != nullptr) {
+      testPlugin = kiv::test::LoadLibrary(kiv::test::TestPluginPath(c.testPlugin));
+      ASSERT_TRUE(testPlugin);
+    }
+    const kiv::host::PluginLibrary& library = testPlugin ? *testPlugin : kiv::test::Plugin();
     std::string error;
     auto instance = PluginInstance::Create(library, kWidth, kHeight, &error);
     ASSERT_NE(instance, nullptr) << error;
     ASSERT_TRUE(instance->SetParameter("Render_Scale", c.renderScale));
     ASSERT_TRUE(instance->SetParameter("Motion_Mode", c.motionMode));
+    ASSERT_TRUE(instance->SetParameter("Material", c.material));
+    ASSERT_TRUE(instance->SetParameter("Debris", 1.0f));
 
     for (int frame = 0; frame < 3; ++frame) {
       // A host state that differs from the defaults where it may: another active unit,

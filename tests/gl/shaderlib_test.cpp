@@ -22,6 +22,7 @@
 #include "host/shader_texts.h"
 #include "shaderlib/common_library.h"
 #include "support/gl_test_env.h"
+#include "support/relief_reference.h"
 #include "tools/shaders/program_texts.h"
 
 namespace {
@@ -90,6 +91,11 @@ constexpr Vec4 kInput = {0.1f, 0.1f, 0.1f, 0.25f};
 // is not switched off changes the colour.
 constexpr int kField = 8;
 Vec4 FieldTexel(int x, int y) { return {1.0f, 0.2f + 0.1f * x, 0.1f + 0.12f * y, 0.05f * (x + y)}; }
+
+// The physics field moves the body at one velocity everywhere; `time` and `resolution` are
+// fixed too.
+constexpr Vec4 kPhysics = {0.25f, -0.15f, 0.0f, 0.0f};
+constexpr float kTime = 2.5f;
 
 // ---- The cases: a GLSL expression of the case inputs a and b (read from a float texture, so
 // nothing is folded at compile time) and the expected value.
@@ -227,13 +233,27 @@ std::vector<Case> Cases() {
 
 // ---- The probe program and its draw.
 
+// Cases that share an expression share one branch of the probe: the compiler inlines every
+// branch, and the relief functions are long.
 std::string ProbeSource(const std::vector<Case>& cases) {
+  std::vector<std::string> expressions;
+  std::string table;
+  for (const Case& c : cases) {
+    auto found = std::find(expressions.begin(), expressions.end(), c.expression);
+    if (found == expressions.end()) found = expressions.insert(found, c.expression);
+    table += (table.empty() ? "" : ", ") + std::to_string(found - expressions.begin());
+  }
+  const std::string n = std::to_string(cases.size());
   std::string probe =
       "uniform sampler2D probeIn;\n"
+      "const int probeExpression[" +
+      n + "] = int[" + n + "]( " + table +
+      " );\n"
       "vec4 probeCase( int k, vec4 a, vec4 b )\n"
-      "{\n";
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    probe += "\tif( k == " + std::to_string(k) + " ) return " + cases[k].expression + ";\n";
+      "{\n"
+      "\tint e = probeExpression[k];\n";
+  for (std::size_t e = 0; e < expressions.size(); ++e) {
+    probe += "\tif( e == " + std::to_string(e) + " ) return " + expressions[e] + ";\n";
   }
   probe +=
       "\treturn vec4( -1.0 );\n"
@@ -292,6 +312,15 @@ class ShaderLibrary : public testing::Test {
     ASSERT_TRUE(Upload(field_, kField, kField, Texels(kField, kField, FieldTexel)));
     ASSERT_TRUE(Upload(pre_, kPreW, kPreH, Texels(kPreW, kPreH, PreTexel)));
     ASSERT_TRUE(Upload(state_, kStateW, kStateH, Texels(kStateW, kStateH, StateTexel)));
+    ASSERT_TRUE(Upload(phys_, 4, 4, Texels(4, 4, [](int, int) { return kPhysics; })));
+  }
+
+  // Replaces the mask field with a square one of `size` texels.
+  template <typename F>
+  void UseField(int size, F texel) {
+    field_.Release();
+    fieldSize_ = size;
+    ASSERT_TRUE(Upload(field_, size, size, Texels(size, size, texel)));
   }
 
   // The probe program for `cases`, its input texture (row 0: a, row 1: b) and its output.
@@ -314,7 +343,7 @@ class ShaderLibrary : public testing::Test {
   void TearDown() override {
     program_.Release();
     quad_.Release();
-    for (kiv::RenderTarget* t : {&output_, &probeIn_, &input_, &field_, &pre_, &state_}) {
+    for (kiv::RenderTarget* t : {&output_, &probeIn_, &input_, &field_, &pre_, &state_, &phys_}) {
       t->Release();
     }
   }
@@ -330,11 +359,8 @@ class ShaderLibrary : public testing::Test {
       const struct {
         const char* name;
         const kiv::RenderTarget* target;
-      } samplers[] = {{"inputTexture", &input_},
-                      {"maskField", &field_},
-                      {"preTex", &pre_},
-                      {"stateTex", &state_},
-                      {"probeIn", &probeIn_}};
+      } samplers[] = {{"inputTexture", &input_}, {"maskField", &field_}, {"preTex", &pre_},
+                      {"stateTex", &state_},     {"physField", &phys_},  {"probeIn", &probeIn_}};
       int unit = 0;
       for (const auto& s : samplers) {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -344,7 +370,8 @@ class ShaderLibrary : public testing::Test {
       }
       program_.SetUniform("maxUV", 1.0f, 1.0f);
       program_.SetUniform("resolution", 64.0f, 48.0f);
-      program_.SetUniform("fieldTexel", 1.0f / kField, 1.0f / kField);
+      program_.SetUniform("fieldTexel", 1.0f / fieldSize_, 1.0f / fieldSize_);
+      program_.SetUniform("time", kTime);
       program_.SetUniform("Scope", mask.scope);
       program_.SetUniform("Mask_Source", mask.maskSource);
       program_.SetUniform("Luma_Key", mask.lumaKey);
@@ -377,7 +404,8 @@ class ShaderLibrary : public testing::Test {
   std::vector<Case> cases_;
   kiv::ShaderProgram program_;
   kiv::ScreenQuad quad_;
-  kiv::RenderTarget output_, probeIn_, input_, field_, pre_, state_;
+  kiv::RenderTarget output_, probeIn_, input_, field_, pre_, state_, phys_;
+  int fieldSize_ = kField;
 };
 
 TEST_F(ShaderLibrary, FunctionsWithExactValuesMatchTheirFormulas) {
@@ -416,22 +444,143 @@ TEST_F(ShaderLibrary, MaskAtFollowsScopeAndMaskSource) {
   }
 }
 
-// The cases that expect an unchanged colour would pass trivially if the field had no relief; with
-// the relief switched on the same colour must change.
-TEST_F(ShaderLibrary, ReliefChangesTheColourWhenSwitchedOn) {
-  auto probe = [](const char* label, const char* expression, Vec4 a) {
-    return Case{label, expression, a, {}, {}, 0.0f, 0.0f};
+// ---- The relief lighting against its formulas, on a field with a subject in it.
+
+// 250 x 250 texels: a disc of radius 0.3 around (0.45, 0.55). r is its crisp mask, g a soft
+// and b a wide fall-off, a a luma pattern inside. The size puts every tap of the relief on a
+// texel centre or halfway between two, where filtering is exact.
+constexpr int kDiscField = 250;
+float DiscDistance(float u, float v) { return std::hypot(u - 0.45f, v - 0.55f); }
+Vec4 DiscTexel(int x, int y) {
+  const float u = (x + 0.5f) / kDiscField, v = (y + 0.5f) / kDiscField;
+  const float d = DiscDistance(u, v);
+  const float r = std::clamp((0.3f - d) * kDiscField + 0.5f, 0.0f, 1.0f);
+  const float g = 1.0f - SafeSmoothstep(0.25f, 0.35f, d);
+  const float b = 1.0f - SafeSmoothstep(0.15f, 0.45f, d);
+  return {r, g, b, r * (0.4f + 0.2f * std::sin(30.0f * u) * std::cos(20.0f * v))};
+}
+
+kiv::fieldref::Image DiscImage() {
+  kiv::fieldref::Image image(kDiscField, kDiscField);
+  for (int y = 0; y < kDiscField; ++y)
+    for (int x = 0; x < kDiscField; ++x) {
+      const Vec4 t = DiscTexel(x, y);
+      image.at(x, y) = {t[0], t[1], t[2], t[3]};
+    }
+  return image;
+}
+
+Vec4 ToVec4(const kiv::fieldref::Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+Vec4 ToVec4(const kiv::reliefref::Vec3& c, float w) { return {c.x, c.y, c.z, w}; }
+
+// Centres of field texels: the subject's middle, inside near its edge, on the wide blur's 0.5
+// and 0.57 levels (the tubes), across the edge diagonally, outside below right (in its drop
+// shadow), and far away.
+struct Place {
+  const char* name;
+  int x, y;
+};
+constexpr Place kPlaces[] = {{"middle", 112, 137},       {"inside the edge", 174, 137},
+                             {"tube level", 187, 137},   {"diagonal edge", 162, 187},
+                             {"in the shadow", 172, 77}, {"far away", 10, 10}};
+
+TEST_F(ShaderLibrary, ReliefFunctionsFollowTheirFormulas) {
+  ASSERT_NO_FATAL_FAILURE(UseField(kDiscField, DiscTexel));
+  const kiv::fieldref::Image disc = DiscImage();
+  kiv::reliefref::Scene scene;
+  scene.field = &disc;
+  scene.fieldTexel = {1.0f / kDiscField, 1.0f / kDiscField};
+  scene.bodyVel = [](kiv::fieldref::Vec2) { return kiv::fieldref::Vec2{kPhysics[0], kPhysics[1]}; };
+  scene.srcPM = [](kiv::fieldref::Vec2) {
+    return kiv::fieldref::Rgba{kInput[0], kInput[1], kInput[2], kInput[3]};
   };
-  const std::vector<Case> cases = {
-      probe("vol3D on", "vec4( vol3D( a.rgb, vec2( 0.5 ), 1.0 ), 1.0 )", {0.3f, 0.6f, 0.9f, 1}),
-      probe("make3DPM on", "make3DPM( a, vec2( 0.5 ), 0.7, 0.7, 0.7 )", {0.2f, 0.3f, 0.4f, 0.5f})};
+  scene.resolution = {64.0f, 48.0f};
+  scene.time = kTime;
+  using V3 = kiv::reliefref::Vec3;
+  const V3 c0{0.1f, 0.2f, 0.3f}, c1{0.8f, 0.6f, 0.4f}, hi{1.0f, 1.0f, 0.9f};
+
+  std::vector<Case> cases;
+  constexpr float kAbs = 2e-4f, kRel = 1e-3f;
+  for (const Place& place : kPlaces) {
+    const kiv::fieldref::Vec2 uv{(place.x + 0.5f) / kDiscField, (place.y + 0.5f) / kDiscField};
+    const std::string at = std::string(" at ") + place.name;
+    const Vec4 col = {0.3f, 0.6f, 0.9f, 0.0f};
+    for (float amt : {1.0f, 0.5f}) {
+      const V3 lit = kiv::reliefref::vol3D(scene, {col[0], col[1], col[2]}, uv, amt);
+      cases.push_back({"vol3D" + at,
+                       "vec4( vol3D( a.rgb, b.xy, b.z ), 1.0 )",
+                       col,
+                       {uv.x, uv.y, amt, 0.0f},
+                       ToVec4(lit, 1.0f),
+                       kAbs,
+                       kRel});
+    }
+    const Vec4 pm = {0.2f, 0.1f, 0.3f, 0.5f};
+    cases.push_back({"vol3DPM" + at,
+                     "vol3DPM( a, b.xy, 0.8 )",
+                     pm,
+                     {uv.x, uv.y, 0.0f, 0.0f},
+                     ToVec4(kiv::reliefref::vol3DPM(scene, {pm[0], pm[1], pm[2], pm[3]}, uv, 0.8f)),
+                     kAbs,
+                     kRel});
+    cases.push_back(
+        {"rimTube3, wide and lumpy" + at,
+         "rimTube3( b.xy, 0.7, vec3( 0.1, 0.2, 0.3 ), vec3( 0.8, 0.6, 0.4 ), vec3( 1.0, 1.0, 0.9 "
+         "), "
+         "0.9, 0.0, 0.55 )",
+         {},
+         {uv.x, uv.y, 0.0f, 0.0f},
+         ToVec4(kiv::reliefref::rimTube3(scene, uv, 0.7f, c0, c1, hi, 0.9f, 0.0f, 0.55f)),
+         kAbs,
+         kRel});
+    cases.push_back(
+        {"rimTube3, narrow, inset and smooth" + at,
+         "rimTube3( b.xy, 0.3, vec3( 0.1, 0.2, 0.3 ), vec3( 0.8, 0.6, 0.4 ), vec3( 1.0, 1.0, 0.9 "
+         "), "
+         "0.2, 0.35, 0.0 )",
+         {},
+         {uv.x, uv.y, 0.0f, 0.0f},
+         ToVec4(kiv::reliefref::rimTube3(scene, uv, 0.3f, c0, c1, hi, 0.2f, 0.35f, 0.0f)),
+         kAbs,
+         kRel});
+    // "Studio_3D" 0.8 as the wrapper scales it, on a translucent and a faint effect colour
+    // (the faint one takes the tube's tint from the input), and full strength on an opaque one.
+    const struct {
+      Vec4 fx;
+      float relief, edge, shadow;
+    } studio[] = {{{0.3f, 0.2f, 0.1f, 0.6f}, 0.72f, 0.48f, 0.56f},
+                  {{0.02f, 0.05f, 0.01f, 0.1f}, 0.72f, 0.48f, 0.56f},
+                  {{0.9f, 0.4f, 0.2f, 1.0f}, 0.9f, 0.6f, 0.7f}};
+    for (const auto& st : studio) {
+      const kiv::fieldref::Rgba want = kiv::reliefref::make3DPM(
+          scene, {st.fx[0], st.fx[1], st.fx[2], st.fx[3]}, uv, st.relief, st.edge, st.shadow);
+      cases.push_back({"make3DPM" + at,
+                       "make3DPM( a, b.xy, b.z, b.w, " + std::to_string(st.shadow) + " )",
+                       st.fx,
+                       {uv.x, uv.y, st.relief, st.edge},
+                       ToVec4(want),
+                       kAbs,
+                       kRel});
+    }
+  }
   ASSERT_NO_FATAL_FAILURE(Load(cases));
   const std::vector<Vec4> got = Run({0.0f, 0.0f, 0.5f});
   for (std::size_t k = 0; k < cases_.size(); ++k) {
-    float change = 0.0f;
-    for (int i = 0; i < 4; ++i) change = std::max(change, std::abs(got[k][i] - cases_[k].a[i]));
-    EXPECT_GT(change, 0.01f) << cases_[k].label;
+    const Case& c = cases_[k];
+    for (int i = 0; i < 4; ++i) {
+      const float tolerance = c.absTolerance + c.relTolerance * std::abs(c.expected[i]);
+      EXPECT_NEAR(got[k][i], c.expected[i], tolerance) << c.label << ", component " << i;
+    }
   }
+  // The places show every part of the lighting: tubes, shadows and lit relief.
+  auto value = [&](const std::string& label, int component) {
+    return cases_[IndexOf(label)].expected[component];
+  };
+  EXPECT_GT(value("rimTube3, wide and lumpy at tube level", 3), 0.5f);
+  EXPECT_GT(value("rimTube3, narrow, inset and smooth at tube level", 3), 0.1f);
+  EXPECT_EQ(value("rimTube3, wide and lumpy at far away", 3), 0.0f);
+  EXPECT_GT(std::abs(value("vol3D at inside the edge", 0) - 0.3f), 0.02f);
+  EXPECT_GT(value("make3DPM at in the shadow", 3), 0.62f) << "above the effect's own 0.6";
 }
 
 // Every text the shader dump writes also compiles and links on this driver, including the

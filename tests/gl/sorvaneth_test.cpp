@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gl/host_test_support.h"
 #include "support/gl_test_env.h"
 #include "support/sorvaneth_reference.h"
 
@@ -22,6 +23,7 @@ namespace ref = kiv::sorvanethref;
 using kiv::host::HostFramebuffer;
 using kiv::host::InputTexture;
 using kiv::host::PluginInstance;
+using kiv::host::PluginLibrary;
 
 using Pixels = std::vector<std::uint8_t>;
 using Setting = std::pair<const char*, float>;
@@ -65,10 +67,10 @@ Pixels Gradient(int width, int height) {
 class Rig {
  public:
   explicit Rig(int width = kWidth, int height = kHeight, int hardwareWidth = 0,
-               int hardwareHeight = 0)
+               int hardwareHeight = 0, const PluginLibrary& library = kiv::test::Plugin())
       : input_(width, height, hardwareWidth, hardwareHeight), output_(width, height) {
     std::string error;
-    instance_ = PluginInstance::Create(kiv::test::Plugin(), width, height, &error);
+    instance_ = PluginInstance::Create(library, width, height, &error);
     EXPECT_NE(instance_, nullptr) << error;
   }
   bool Ready() const { return instance_ != nullptr; }
@@ -200,44 +202,91 @@ TEST(TornStrips, OpaqueInputIsOpaqueExactlyInsideTheStrips) {
   }
 }
 
-// "Speed" 0 freezes each strip at sin( 2.3 si ) of its own slide amplitude: content and ends
-// move together. "Mono" 0 keeps the colours, so the red ramp shows the shift.
-TEST(TornStrips, SpeedZeroHoldsEachStripAtItsFixedOffset) {
-  Rig rig;
+// Translucent: red rises to the right, green upwards, and alpha rises to the right, so a
+// strip's shift shows in its colour and in its coverage.
+Pixels TranslucentGradient(int width, int height) {
+  return MakeInput(width, height, [&](int x, int y) {
+    return std::array<int, 4>{x * 255 / (width - 1), y * 255 / (height - 1), 96,
+                              90 + x * 165 / (width - 1)};
+  });
+}
+
+// Strips slide by sin( time x Speed + 2.3 si ) of their own amplitude, content, coverage and
+// ends together, and every strip is drawn anew each 2 / Speed seconds, shown when its hash is
+// at most "Show". The plug-in is a private copy whose `time` follows the host clock, so each
+// case picks its time; every pixel the model is sure of is compared, colours and alpha.
+TEST(TornStrips, StripsSlideAndFlickerWithTime) {
+  struct Case {
+    const char* name;
+    float time, speed, slide, show, mono;
+  } const cases[] = {
+      {"frozen", 7.3f, 0.0f, 1.0f, 1.0f, 0.0f},
+      {"sliding, grey", 3.1f, 0.7f, 1.0f, 1.0f, 1.0f},
+      {"draw 10, half grey", 10.6f, 2.0f, 0.6f, 0.5f, 0.5f},
+      {"draw 11", 11.4f, 2.0f, 0.6f, 0.5f, 0.0f},
+      {"draw 13, grey", 13.2f, 2.0f, 0.6f, 0.5f, 1.0f},
+  };
+  constexpr float kStrips = 6.0f;
+  kiv::test::Context();
+  const auto plugin = kiv::test::LoadFreshCopy(KIV_PLUGIN_PATH);
+  ASSERT_TRUE(plugin);
+  Rig rig(kWidth, kHeight, 0, 0, *plugin);
   ASSERT_TRUE(rig.Ready());
   rig.Set(kPlain);
-  rig.Set({{"Strips", 4.0f}, {"Slide", 1.0f}, {"Mono", 0.0f}});
-  const Pixels input = Gradient(kWidth, kHeight);
-  rig.Frame(input, 7.3);
-
-  ref::Settings s = ModelSettings(4.0f, 1.0f, 1.0f, kWidth, kHeight);
-  s.mono = 0.0f;
-  const ref::EdgeTable table(4.0f, 0.0f);
-  float largestShift = 0.0f;
-  for (int si = 0; si < 4; ++si)
-    largestShift =
-        std::fmax(largestShift, std::fabs(ref::slideOffset(si, 7.3f, 0.0f, 1.0f)) * kWidth);
-  ASSERT_GT(largestShift, 5.0f) << "the offsets must be visible at this size";
-
+  rig.Set("Strips", kStrips);
+  const Pixels input = TranslucentGradient(kWidth, kHeight);
+  const ref::EdgeTable table(kStrips, 0.0f);
   auto sample = [&](ref::Vec2 uv) { return rig.Sample(uv); };
-  auto fieldG = [](ref::Vec2) { return 1.0f; };
-  int checked = 0, mismatches = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const ref::Vec2 uv = PixelCentre(x, y, kWidth, kHeight);
-      if (!Certain(table, s, uv) || !ref::rimFree(ref::locate(table, s, uv), 0.0f)) continue;
-      const ref::Rgba want = ref::predictPixel(table, s, uv, sample, fieldG);
-      const auto got = rig.Out(x, y);
-      const float expected[4] = {want.r, want.g, want.b, want.a};
-      ++checked;
-      for (int k = 0; k < 4; ++k) {
-        if (std::fabs(got[k] - expected[k] * 255.0f) > 2.0f && ++mismatches <= 5)
-          ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << k << ": " << got[k]
-                        << " expected " << expected[k] * 255.0f;
-      }
+  auto fieldG = [](ref::Vec2) { return 1.0f; };  // "Full Frame"
+  std::vector<std::vector<bool>> draws;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.Set({{"Speed", c.speed}, {"Slide", c.slide}, {"Show", c.show}, {"Mono", c.mono}});
+    if (draws.empty()) setenv("FX_DEMO_CLOCK", "1", 1);  // looked up on the copy's first frame
+    rig.Frame(input, c.time);
+    unsetenv("FX_DEMO_CLOCK");
+
+    ref::Settings s = ModelSettings(kStrips, c.show, c.slide, kWidth, kHeight);
+    s.time = c.time;
+    s.speed = c.speed;
+    s.mono = c.mono;
+    std::vector<bool> shown;
+    for (int si = 0; si < kStrips; ++si) {
+      ASSERT_GT(std::fabs(ref::flickerHash(si, s.time, s.speed) - c.show), 1e-3f)
+          << "strip " << si << " is too close to the draw's threshold for this test";
+      shown.push_back(ref::stripVisible(si, s.time, s.speed, c.show));
     }
-  EXPECT_EQ(mismatches, 0);
-  EXPECT_GT(checked, kWidth * kHeight / 3);
+    draws.push_back(shown);
+
+    int checked = 0, mismatches = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const ref::Vec2 uv = PixelCentre(x, y, kWidth, kHeight);
+        if (!Certain(table, s, uv)) continue;
+        const ref::StripPixel p = ref::locate(table, s, uv);
+        const ref::Rgba want = ref::predictPixel(table, s, uv, sample, fieldG);
+        const float expected[4] = {want.r, want.g, want.b, want.a};
+        // The paper grain of the rim hashes large arguments: colours there within 12 steps.
+        const float colourTolerance = ref::rimFree(p, 0.0f) ? 2.0f : 12.0f;
+        const auto got = rig.Out(x, y);
+        ++checked;
+        for (int k = 0; k < 4; ++k) {
+          const float tolerance = k < 3 ? colourTolerance : 2.0f;
+          if (std::fabs(got[k] - expected[k] * 255.0f) > tolerance && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << k << ": " << got[k]
+                          << " expected " << expected[k] * 255.0f << " (strip " << p.hit.si
+                          << (p.drawn ? ", drawn)" : ")");
+        }
+      }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(checked, kWidth * kHeight / 2);
+  }
+  // The draws at "Show" 0.5 each show some strips and hide others, and differ in time.
+  for (std::size_t i = 2; i < draws.size(); ++i) {
+    EXPECT_NE(std::count(draws[i].begin(), draws[i].end(), true), 0) << cases[i].name;
+    EXPECT_NE(std::count(draws[i].begin(), draws[i].end(), false), 0) << cases[i].name;
+  }
+  EXPECT_TRUE(draws[2] != draws[3] && draws[3] != draws[4]);
 }
 
 // "Mix" 0 hands the input back as it is, also when the picture sits inside a larger texture.

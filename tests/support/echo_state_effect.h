@@ -6,8 +6,10 @@
 //   band 6:    the state at the centre: count / 32, last stateIter / 4, the state pass's
 //              stateDt * 15;
 //   band 7:    the count the last state pass read from the one before it, / 32.
+// Its "Delay" parameter sets the seconds between echo captures.
 // Built into the echo_state test plug-in and linked directly by tests that need the object.
 #include "framework/fx_base.h"
+#include "host/ffglqs_param.h"
 
 namespace kiv::test {
 
@@ -16,6 +18,8 @@ class EchoStateEffect : public FXBase {
   EchoStateEffect() {
     EnableState(1.0f, 3);
     EnableHistory(4);
+    // The same interval as the framework's default until a test moves it.
+    AddRange(ffglqs::ParamRange::Create("Delay", 0.1f, {0.0f, 1.0f}));
     SetupEffect(kSource, 0, 0, kFullFrameMask);
   }
 

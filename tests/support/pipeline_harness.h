@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/fx_base.h"
@@ -67,30 +68,36 @@ class ProbeEffect : public FXBase {
   }
 };
 
-// One directly linked instance, its GL set-up done in the shared test context and
-// torn down when it goes.
-class DirectInstance {
+// One directly linked effect object, its GL set-up done in the shared test context and
+// torn down when it goes. The effect is constructed from the arguments after the size.
+template <class EffectType>
+class EffectInstance {
  public:
-  DirectInstance(int width, int height, const std::string& mainText = kDrawInputMain,
-                 int maskPreset = kAlphaPerson)
-      : effect_(mainText, maskPreset), output_(width, height) {
+  template <class... Args>
+  EffectInstance(int width, int height, Args&&... args)
+      : effect_(std::forward<Args>(args)...), output_(width, height) {
     viewport_ = {0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     ready_ = effect_.GlSetUp(viewport_) == ffgl::kSuccess;
     EXPECT_TRUE(ready_) << "GlSetUp failed";
   }
-  ~DirectInstance() {
+  ~EffectInstance() {
     Context();
     if (ready_) effect_.GlTearDown();
   }
-  DirectInstance(const DirectInstance&) = delete;
-  DirectInstance& operator=(const DirectInstance&) = delete;
+  EffectInstance(const EffectInstance&) = delete;
+  EffectInstance& operator=(const EffectInstance&) = delete;
 
   bool Ready() const { return ready_; }
-  ProbeEffect& Effect() { return effect_; }
+  EffectType& Effect() { return effect_; }
   host::HostFramebuffer& Output() { return output_; }
 
   // One frame call the way a host makes it: its framebuffer bound, the viewport over it.
   ffgl::Result Frame(const host::InputTexture& input, double hostTime, float barPhase = 0.0f) {
+    return Frame(input, hostTime, output_, barPhase);
+  }
+  // The same into another framebuffer (after a viewport change, say).
+  ffgl::Result Frame(const host::InputTexture& input, double hostTime,
+                     const host::HostFramebuffer& output, float barPhase = 0.0f) {
     effect_.SetHostTime(hostTime);
     effect_.SetBeat(120.0f, barPhase);
     ffgl::TextureRecord texture{static_cast<std::uint32_t>(input.Width()),
@@ -98,21 +105,35 @@ class DirectInstance {
                                 static_cast<std::uint32_t>(input.HardwareWidth()),
                                 static_cast<std::uint32_t>(input.HardwareHeight()), input.Handle()};
     ffgl::TextureRecord* textures[1] = {&texture};
-    const ffgl::FrameRecord frame{1, textures, output_.Framebuffer()};
-    glBindFramebuffer(GL_FRAMEBUFFER, output_.Framebuffer());
-    glViewport(0, 0, output_.Width(), output_.Height());
+    const ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
+    glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
+    glViewport(0, 0, output.Width(), output.Height());
     const ffgl::Result result = effect_.HostFrame(frame);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return result;
+  }
+
+  // GL teardown now rather than at the end, for tests that look at what it leaves.
+  void TearDown() {
+    if (ready_) effect_.GlTearDown();
+    ready_ = false;
   }
 
  private:
   // First member: the context must be current before the framebuffer is made.
   bool contextCurrent_ = (Context(), true);
   bool ready_ = false;
-  ProbeEffect effect_;
+  EffectType effect_;
   host::HostFramebuffer output_;
   ffgl::Viewport viewport_{};
+};
+
+// The probe effect with a main text of the test's choosing.
+class DirectInstance : public EffectInstance<ProbeEffect> {
+ public:
+  DirectInstance(int width, int height, const std::string& mainText = kDrawInputMain,
+                 int maskPreset = kAlphaPerson)
+      : EffectInstance<ProbeEffect>(width, height, mainText, maskPreset) {}
 };
 
 // ---- Pictures ----------------------------------------------------------------------
@@ -171,6 +192,24 @@ inline fieldref::Image ReadTarget(const RenderTarget& target) {
 }
 
 inline const RenderTarget& ReadHalf(const TargetPair& pair) { return pair.half[pair.read]; }
+
+// Replaces the whole contents of a texture with `image` (converted to the texture's
+// format), leaving the active unit's binding as it was.
+inline void WriteTexture(GLuint texture, const fieldref::Image& image) {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_RGBA, GL_FLOAT,
+                  image.texels.data());
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+// An image of a function of each texel's centre uv.
+inline fieldref::Image Pattern(int width, int height,
+                               const std::function<fieldref::Rgba(fieldref::Vec2 uv)>& at) {
+  return fieldref::runPass(width, height, at);
+}
 
 // Largest per-channel difference between two images of one size, and where.
 struct ImageDifference {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace kiv::sorvanethref {
@@ -115,6 +116,9 @@ class EdgeTable {
         texels_[index(c, r)] =
             bnd(static_cast<float>(r), 2.0f * n, static_cast<float>(c) / 4095.0f, tear);
   }
+
+  // A table read back from the GPU, one value per texel, row by row.
+  explicit EdgeTable(std::vector<float> texels) : texels_(std::move(texels)) {}
 
   float texel(int c, int r) const { return texels_[index(c, r)]; }
 

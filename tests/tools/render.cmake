@@ -3,6 +3,9 @@
 if(TARGET kiv-render)
   add_executable(kiv_render_check ${CMAKE_CURRENT_LIST_DIR}/render_check.cpp)
   target_link_libraries(kiv_render_check PRIVATE kiv_render_lib)
+  # Clips with sound to render, and what a rendered file holds, through libav.
+  add_executable(kiv_media_tool ${CMAKE_CURRENT_LIST_DIR}/media_tool.cpp)
+  target_link_libraries(kiv_media_tool PRIVATE kiv_render_app)
 
   # A plug-in whose main shader does not compile, for the instantiation error.
   set(broken_plugin "")
@@ -10,12 +13,13 @@ if(TARGET kiv-render)
     set(broken_plugin $<TARGET_FILE:kiv_test_broken_shader>)
   endif()
 
-  foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options)
+  foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options presets loop audio
+                        preview sequence)
     add_test(NAME render_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
                      $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>
                      ${CMAKE_BINARY_DIR}/tests/render_${name}
-                     "${broken_plugin}")
+                     "${broken_plugin}" $<TARGET_FILE:kiv_media_tool>)
     set_tests_properties(render_${name} PROPERTIES TIMEOUT 600 LABELS render)
   endforeach()
 endif()

@@ -12,6 +12,9 @@
 //   render_check pixel A.png X Y R G B A TOL
 //                                         the pixel at (X, Y) (from the top left) within TOL/255
 //   render_check same A.png B.png         identical pixels
+//   render_check psnr A.png B.png         prints the PSNR in dB of the premultiplied RGBA
+//                                         values (99 for identical pictures)
+//   render_check white A.png X Y W H MIN  at least MIN pure white pixels in the rectangle
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -95,6 +98,20 @@ int Compare(const Image& a, const Image& b, int tolerance) {
   return worst <= tolerance ? 0 : 1;
 }
 
+double Psnr(const Image& a, const Image& b) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+    const std::uint8_t alphaA = a.pixels[i + 3], alphaB = b.pixels[i + 3];
+    for (int c = 0; c < 4; ++c) {
+      const int p = c == 3 ? alphaA : kiv::render::PremultiplyChannel(a.pixels[i + c], alphaA);
+      const int q = c == 3 ? alphaB : kiv::render::PremultiplyChannel(b.pixels[i + c], alphaB);
+      sum += static_cast<double>(p - q) * (p - q);
+    }
+  }
+  const double mse = sum / static_cast<double>(a.pixels.size());
+  return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
 int Usage() {
   std::fprintf(stderr, "usage: render_check holed|compare|alpha|size|same ...\n");
   return 2;
@@ -167,6 +184,26 @@ int main(int argc, char** argv) {
       if (std::abs(p[c] - std::atoi(argv[5 + c])) > tolerance) return 1;
     }
     return 0;
+  }
+  if (command == "psnr" && argc == 4) {
+    if (!Load(argv[2], &a) || !Load(argv[3], &b)) return 1;
+    if (a.width != b.width || a.height != b.height) return 1;
+    std::printf("%.2f\n", Psnr(a, b));
+    return 0;
+  }
+  if (command == "white" && argc == 8) {
+    if (!Load(argv[2], &a)) return 1;
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]);
+    const int w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(a.height, y0 + h); ++y) {
+      for (int x = std::max(0, x0); x < std::min(a.width, x0 + w); ++x) {
+        const std::uint8_t* p = a.Row(y) + x * 4;
+        count += p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+      }
+    }
+    std::printf("%d white pixels\n", count);
+    return count >= std::atoi(argv[7]) ? 0 : 1;
   }
   if (command == "size" && argc == 5) {
     if (!Load(argv[2], &a)) return 1;

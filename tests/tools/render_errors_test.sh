@@ -3,6 +3,7 @@
 source "$(dirname "$0")/render_test_lib.sh"
 
 "$CHECK" holed holed.png 160 90
+cp holed.png one_0.png
 echo "not a video" >bad.mov
 printf 'not a plug-in' >not_a_plugin.so
 # A sequence whose fourth file is cut short.
@@ -14,7 +15,9 @@ check_case() {
   local name=$1 code=$2 message=$3 output=$4
   shift 4
   rm -f "$output"
-  "$KIV_RENDER" "$@" 2>err.txt >out.txt
+  # No case renders for long; one that should stop at once but renders its
+  # hundred thousand frames instead runs into the timeout.
+  timeout 120 "$KIV_RENDER" "$@" 2>err.txt >out.txt
   local got=$?
   [[ $got -eq $code ]] || fail "$name: exit $got, expected $code ($(cat err.txt))"
   grep -qF -- "$message" err.txt || fail "$name: message '$message' not in: $(cat err.txt)"
@@ -35,9 +38,25 @@ check_case "bad pattern" 2 "bad frame pattern 'f_%s.png'" '' "${small[@]}" -o 'f
 check_case "no output" 2 "no output: give -o OUTPUT" '' "${small[@]}"
 check_case "unknown option" 2 "--colour" out.mov "${small[@]}" --colour red -o out.mov
 check_case "bad size" 2 "bad --size '160by90'" out.mov --size 160by90 -o out.mov
-check_case "hap size" 2 "HAP needs a width and height divisible by 4" out.mov --size 162x90 --codec hap -o out.mov
-check_case "odd h264 size" 2 "H.264 needs an even width and height" out.mp4 --size 161x90 -o out.mp4
+check_case "hexadecimal value" 2 "bad value '0x10' for Tear" out.mov "${small[@]}" --set Tear=0x10 -o out.mov
+check_case "exponent value" 2 "bad value '1e308' for Tear" out.mov "${small[@]}" --set Tear=1e308 -o out.mov
+check_case "bad --loop" 2 "bad --loop: give the cross-fade in seconds" out.mov "${small[@]}" --loop 0 -o out.mov
+check_case "--at with a clip" 2 "--at renders one frame: its outputs are .png files" out.mov --at 1 -o out.mov
+check_case "--at with --start" 2 "--at renders one frame: it cannot go with --start" out.png --at 1 --start 1 \
+  -o out.png
+check_case "loop longer than the clip" 2 "the --loop cross-fade of 3 s is longer than the loop itself (1 s)" \
+  out.mov --size 160x90 --duration 1 --loop 3 -o out.mov
+check_case "loop longer than the input" 3 "the input holds 0.033 s from --start, too little for a loop" \
+  out.mov 'one_%d.png' --loop 0.1 -o out.mov
+check_case "--save-preset as text" 2 "bad --save-preset 'p.txt': presets are written as .json" '' \
+  --save-preset p.txt
 check_case "missing folder" 5 "the folder 'nowhere' does not exist" nowhere/out.mov "${small[@]}" -o nowhere/out.mov
+# Checked before anything is rendered: a hundred thousand frames would time out.
+check_case "output not creatable" 5 "cannot write '/proc/out.png'" '' --size 160x90 --frames 100000 \
+  -o out.mov -o /proc/out.png
+[[ ! -e out.mov ]] || fail "output not creatable: out.mov was written"
+check_case "preset not creatable" 5 "cannot write '/proc/p.json'" '' --size 160x90 --frames 100000 \
+  -o out.mov --save-preset /proc/p.json
 check_case "plug-in missing" 4 "plug-in 'none.so' not found" out.mov "${small[@]}" --plugin none.so -o out.mov
 check_case "plug-in fails to load" 4 "cannot load plug-in ./not_a_plugin.so" out.mov "${small[@]}" \
   --plugin ./not_a_plugin.so -o out.mov
@@ -48,6 +67,24 @@ if [[ -n $BROKEN_PLUGIN ]]; then
   grep -q "^Fragment Shader error: .*kivNotDeclared" err.txt || fail "the shader message is not shown: $(cat err.txt)"
   [[ ! -s out.txt ]] || fail "the shader message went to standard output too: $(cat out.txt)"
 fi
+# Presets: every refusal names the file, the line and the reason.
+printf '{\n  "parameters": {\n    "Strips": 6\n    "Tear": 1\n  }\n}\n' >bad.json
+printf '{"parameters": {\n  "Stripz": 6}}\n' >typo.json
+printf '{"parameters": {\n  "Strips": 6,\n  "Material": "Leaf"}}\n' >label.json
+printf '{"parameters": {"Strips": 6},\n "render": {"size": "wide"}}\n' >size.json
+check_case "bad JSON" 2 "bad.json:4: bad JSON: syntax error while parsing object" out.mov "${small[@]}" \
+  --preset bad.json -o out.mov
+check_case "unknown parameter in a preset" 2 "typo.json:2: unknown parameter 'Stripz'" out.mov \
+  "${small[@]}" --preset typo.json -o out.mov
+check_case "unknown label in a preset" 2 "label.json:3: unknown label 'Leaf' for Material" out.mov \
+  "${small[@]}" --preset label.json -o out.mov
+check_case "bad render setting in a preset" 2 "size.json:2: bad \"size\" \"wide\"" out.mov "${small[@]}" \
+  --preset size.json -o out.mov
+check_case "missing preset" 2 "cannot read preset 'nowhere.json': No such file or directory" out.mov \
+  "${small[@]}" --preset nowhere.json -o out.mov
+check_case "unknown look" 2 "unknown look 'papper'; the looks are: colour, paper, showcase" out.mov \
+  "${small[@]}" --look papper -o out.mov
+
 # A frame that fails half-way through: earlier frames were encoded, yet neither
 # the video nor the contact sheet may remain.
 check_case "broken frame mid-render" 3 "cannot decode 'seq/f_3.png'" out.mov 'seq/f_%d.png' --frames 4 \

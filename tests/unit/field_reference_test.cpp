@@ -200,6 +200,22 @@ TEST(FieldReferenceHistory, ThresholdFromSensitivity) {
   EXPECT_NEAR(historyThreshold(0.6f), 0.074f, 1e-6f);
 }
 
+// Isolated changed pixels count for nothing, five or more out of nine fully.
+TEST(FieldReferenceHistory, RawMotionFromTheChangedCount) {
+  const struct {
+    int changed;
+    float raw;
+  } cases[] = {{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {5, 1.0f}, {9, 1.0f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(historyRaw(c.changed, 1.0f), c.raw) << c.changed;
+    EXPECT_EQ(historyRaw(c.changed, 0.0f), 0.0f) << c.changed;
+  }
+  const float three = historyRaw(3, 1.0f), four = historyRaw(4, 1.0f);
+  EXPECT_GT(three, 0.0f);
+  EXPECT_LT(three, four);
+  EXPECT_LT(four, 1.0f);
+}
+
 TEST(FieldReferenceHistory, IsolatedPixelIsNoiseAndABlockIsMotion) {
   const int w = 12, h = 12;
   const Vec2 texel{1.0f / w, 1.0f / h};

@@ -187,13 +187,27 @@ TEST(RenderCliOptionsTest, ColoursByHexOrName) {
     EXPECT_FALSE(ParseColour(bad, &colour)) << bad;
 }
 
-TEST(RenderCliOptionsTest, OutputSizeLimitsOfTheEncoders) {
-  EXPECT_EQ(CheckOutputSize(OutputKind::kMovHap, 1920, 1080), "");
-  EXPECT_NE(CheckOutputSize(OutputKind::kMovHap, 1920, 1082).find("divisible by 4"),
-            std::string::npos);
-  EXPECT_NE(CheckOutputSize(OutputKind::kMp4, 161, 90).find("even"), std::string::npos);
-  EXPECT_EQ(CheckOutputSize(OutputKind::kMovProRes, 161, 91), "");
-  EXPECT_EQ(CheckOutputSize(OutputKind::kPngStill, 1, 1), "");
+TEST(RenderCliOptionsTest, EncodersGetTheFrameSizePaddedToWhatTheyTake) {
+  // HAP works in 4x4 blocks, 4:2:0 H.264 in 2x2; the rest take any size.
+  struct Case {
+    OutputKind kind;
+    int width, height, encodedWidth, encodedHeight;
+  } cases[] = {
+      {OutputKind::kMovHap, 1920, 1080, 1920, 1080},
+      {OutputKind::kMovHap, 1922, 1081, 1924, 1084},
+      {OutputKind::kMp4, 161, 90, 162, 90},
+      {OutputKind::kMp4, 160, 91, 160, 92},
+      {OutputKind::kMp4, 1, 1, 2, 2},
+      {OutputKind::kMovProRes, 161, 91, 161, 91},
+      {OutputKind::kGif, 161, 91, 161, 91},
+      {OutputKind::kPngStill, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int width = 0, height = 0;
+    EncodedSize(c.kind, c.width, c.height, &width, &height);
+    EXPECT_EQ(width, c.encodedWidth) << OutputKindName(c.kind) << " " << c.width;
+    EXPECT_EQ(height, c.encodedHeight) << OutputKindName(c.kind) << " " << c.height;
+  }
 }
 
 }  // namespace

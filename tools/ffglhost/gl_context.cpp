@@ -74,8 +74,10 @@ bool GlContext::MakeCurrent() {
   return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
 }
 
-bool LoadHostGl(std::string* error) {
-  if (gladLoadGL(EglResolve) == 0 || GLAD_GL_VERSION_4_1 == 0) {
+bool LoadHostGl(std::string* error) { return LoadHostGl(EglResolve, error); }
+
+bool LoadHostGl(GLADloadfunc resolve, std::string* error) {
+  if (gladLoadGL(resolve) == 0 || GLAD_GL_VERSION_4_1 == 0) {
     if (error != nullptr) *error = "no OpenGL 4.1 core functions in the current context";
     return false;
   }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gl.h"
+
 namespace kiv::host {
 
 class GlContext {
@@ -26,5 +28,8 @@ class GlContext {
 // Resolves the host side's GL entry points in the context current on this thread
 // (ours or one the caller made). Safe to call more than once.
 bool LoadHostGl(std::string* error);
+// The same through the caller's own resolver, for a context made by a window
+// library (glfwGetProcAddress for a GLFW window).
+bool LoadHostGl(GLADloadfunc resolve, std::string* error);
 
 }  // namespace kiv::host

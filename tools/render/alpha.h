@@ -7,14 +7,12 @@
 // plug-in drew, so no fringe can appear at soft edges.
 #include <cstdint>
 
+#include "tools/presets/render_values.h"
 #include "tools/render/image.h"
 
 namespace kiv::render {
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-};
+using Rgb = presets::Colour;
 
 inline std::uint8_t PremultiplyChannel(std::uint8_t c, std::uint8_t a) {
   // 255 is odd, so c * a / 255 is never exactly halfway and this is round-to-nearest.

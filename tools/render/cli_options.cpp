@@ -3,104 +3,36 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
+#include "tools/presets/looks.h"
+#include "tools/presets/preset_json.h"
 #include "tools/render/sequence_pattern.h"
 
 namespace kiv::render {
 namespace {
-
-constexpr int kMaxDimension = 16384;
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool ParseWholeNumber(const std::string& text, long long* value) {
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  *value = std::strtoll(text.c_str(), &end, 10);
-  return *end == '\0';
-}
-
-bool ParseDecimal(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(*value);
+// Later presets override earlier ones, setting by setting.
+void MergeRender(const presets::RenderSettings& from, presets::RenderSettings* into) {
+  if (from.size) into->size = from.size;
+  if (from.fps) into->fps = from.fps;
+  if (from.bpm) into->bpm = from.bpm;
+  if (from.background) into->background = from.background;
+  if (from.codec) into->codec = from.codec;
+  if (from.premultiplied) into->premultiplied = from.premultiplied;
+  if (from.start) into->start = from.start;
+  if (from.duration || from.frames) {
+    into->duration = from.duration;
+    into->frames = from.frames;
+  }
+  if (from.loop) into->loop = from.loop;
 }
 
 }  // namespace
-
-bool ParseFrameSize(const std::string& text, FrameSize* size) {
-  const std::size_t x = Lower(text).find('x');
-  if (x == std::string::npos) return false;
-  long long width = 0, height = 0;
-  if (!ParseWholeNumber(text.substr(0, x), &width) ||
-      !ParseWholeNumber(text.substr(x + 1), &height)) {
-    return false;
-  }
-  if (width < 1 || height < 1 || width > kMaxDimension || height > kMaxDimension) return false;
-  *size = FrameSize{static_cast<int>(width), static_cast<int>(height)};
-  return true;
-}
-
-bool ParseFrameRate(const std::string& text, FrameRate* rate) {
-  const std::size_t slash = text.find('/');
-  if (slash != std::string::npos) {
-    long long numerator = 0, denominator = 0;
-    if (!ParseWholeNumber(text.substr(0, slash), &numerator) ||
-        !ParseWholeNumber(text.substr(slash + 1), &denominator) || numerator < 1 ||
-        denominator < 1 || numerator > 1000000 || denominator > 1000000) {
-      return false;
-    }
-    *rate = FrameRate{static_cast<int>(numerator), static_cast<int>(denominator)};
-  } else {
-    double value = 0.0;
-    if (!ParseDecimal(text, &value) || value <= 0.0 || value > 1000.0) return false;
-    // The usual NTSC rates as their exact fractions; any other decimal in thousandths.
-    if (std::fabs(value - 29.97) < 0.005) {
-      *rate = FrameRate{30000, 1001};
-    } else if (std::fabs(value - 59.94) < 0.005) {
-      *rate = FrameRate{60000, 1001};
-    } else if (std::fabs(value - 23.976) < 0.0005) {
-      *rate = FrameRate{24000, 1001};
-    } else if (value == std::floor(value)) {
-      *rate = FrameRate{static_cast<int>(value), 1};
-    } else {
-      *rate = FrameRate{static_cast<int>(std::lround(value * 1000.0)), 1000};
-    }
-  }
-  return rate->Value() <= 1000.0;
-}
-
-bool ParseColour(const std::string& text, Rgb* colour) {
-  static const struct {
-    const char* name;
-    Rgb value;
-  } kNamed[] = {{"black", {0, 0, 0}},      {"white", {255, 255, 255}}, {"grey", {128, 128, 128}},
-                {"gray", {128, 128, 128}}, {"red", {255, 0, 0}},       {"green", {0, 255, 0}},
-                {"blue", {0, 0, 255}},     {"magenta", {255, 0, 255}}};
-  const std::string lower = Lower(text);
-  for (const auto& named : kNamed) {
-    if (lower == named.name) {
-      *colour = named.value;
-      return true;
-    }
-  }
-  std::string hex = lower;
-  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
-  if (hex.size() != 6) return false;
-  for (char c : hex) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  const unsigned long value = std::strtoul(hex.c_str(), nullptr, 16);
-  *colour = Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                static_cast<std::uint8_t>(value)};
-  return true;
-}
 
 ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* options) {
   RenderOptions parsed;
@@ -110,12 +42,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       "kiv-render"};
   app.get_formatter()->column_width(30);
   // A repeated option overrides the earlier one, so scripts can append to a
-  // base command; --set alone collects every occurrence.
+  // base command; --set, --look and --preset collect every occurrence.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.set_version_flag("--version", std::string("kiv-render ") + KIV_VERSION);
 
   std::string size, fps, background, codec = "prores";
   std::vector<std::string> outputs;
   long long frames = 0;
+  std::vector<std::string> looks, presetFiles;
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png) or video; none: the demo subject");
   app.add_option(
@@ -125,14 +59,30 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   app.add_option("--contact-sheet", parsed.contactSheet,
-                 "Also write a grid of frames to this .png");
+                 "Also write a grid of frames, each labelled with its time, to this .png");
+  CLI::Option* lookOption =
+      app.add_option("--look", looks, "Start from a named look (--list-looks)")
+          ->type_name("NAME")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
+  CLI::Option* presetOption =
+      app.add_option("--preset", presetFiles,
+                     "Start from a preset file: parameters by name, render settings")
+          ->type_name("FILE.json")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->allow_extra_args(false);
   app.add_option(
          "--set", parsed.assignments,
          "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")")
       ->type_name("NAME=VALUE")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  app.add_flag("--list-params", parsed.listParams, "Print the plug-in's parameters and exit");
+  app.add_option("--save-preset", parsed.savePreset,
+                 "Write the parameters and render settings used to a preset file")
+      ->type_name("FILE.json");
+  app.add_flag("--list-params", parsed.listParams,
+               "Print the plug-in's parameters with what each does, and exit");
+  app.add_flag("--list-looks", parsed.listLooks, "Print the named looks and exit");
   app.add_option("--size", size,
                  "Output size, such as 1920x1080 (default: the input's; demo 960x540)")
       ->type_name("WxH");
@@ -147,6 +97,17 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   app.add_option("--start", parsed.start,
                  "Start this many seconds into the input (and the host clock)")
       ->type_name("SECONDS");
+  app.add_option("--loop", parsed.loop,
+                 "Make a seamless loop: the last SECONDS cross-fade into the first frame")
+      ->type_name("SECONDS");
+  app.add_option("--at", parsed.at, "Render only the frame at this time of the input, to .png")
+      ->type_name("SECONDS");
+  app.add_option("--warmup", parsed.warmup,
+                 "Run the plug-in this long before the first frame written (default: all of the "
+                 "input before --at, 1 s before a --loop, none otherwise)")
+      ->type_name("SECONDS");
+  app.add_flag("--draft", parsed.draft,
+               "Quick preview: half size and Render_Scale 50% (not saved in presets)");
   app.add_option("--bpm", parsed.bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
   app.add_option("--plugin", parsed.plugin,
                  "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-render)")
@@ -159,6 +120,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       ->type_name("COLOUR");
   app.add_flag("--premultiplied", parsed.premultiplied,
                "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
+  app.add_flag("--no-audio", parsed.noAudio,
+               "Leave the input's audio out of .mov and .mp4 outputs (default: carried over)");
+  app.add_flag("--keep-numbers", parsed.keepNumbers,
+               "Number frame_%04d.png outputs like the input's frames, not from 0");
   app.add_flag("-q,--quiet", parsed.quiet, "No progress bar, summary or warnings");
 
   ParseResult result;
@@ -167,6 +132,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   } catch (const CLI::CallForHelp&) {
     result.status = ParseStatus::kExit;
     result.text = app.help();
+    return result;
+  } catch (const CLI::CallForVersion&) {
+    result.status = ParseStatus::kVersion;
+    result.text = app.version() + "\n";
     return result;
   } catch (const CLI::ParseError& error) {
     result.status = ParseStatus::kError;
@@ -179,78 +148,162 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     result.text = std::move(message);
     return result;
   };
-  if (!size.empty() && !ParseFrameSize(size, &parsed.size.emplace())) {
-    return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
+  // Looks and preset files, in the order given.
+  std::size_t nextLook = 0, nextPreset = 0;
+  presets::RenderSettings fromPresets;
+  for (const CLI::Option* option : app.parse_order()) {
+    presets::Preset preset;
+    std::string error;
+    if (option == lookOption) {
+      if (!presets::LoadLook(looks.at(nextLook++), &preset, &error)) return fail(error);
+    } else if (option == presetOption) {
+      if (!presets::ReadPresetFile(presetFiles.at(nextPreset++), &preset, &error))
+        return fail(error);
+    } else {
+      continue;
+    }
+    MergeRender(preset.render, &fromPresets);
+    parsed.presets.push_back(std::move(preset));
   }
-  if (!fps.empty() && !ParseFrameRate(fps, &parsed.fps.emplace())) {
-    return fail("bad --fps '" + fps +
-                "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+
+  // Render settings: the command line's, else the presets', else the defaults.
+  auto given = [&app](const char* name) { return app.count(name) > 0; };
+  presets::RenderSettings& chosen = parsed.chosen;
+  chosen = fromPresets;
+  if (given("--size")) {
+    if (!ParseFrameSize(size, &chosen.size.emplace()))
+      return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
   }
-  if (framesOption->count() > 0) {
+  if (given("--fps")) {
+    if (!ParseFrameRate(fps, &chosen.fps.emplace())) {
+      return fail("bad --fps '" + fps +
+                  "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
+    }
+  }
+  if (given("--frames") || given("--duration")) {
+    chosen.frames.reset();
+    chosen.duration.reset();
+  }
+  if (given("--frames")) {
     if (frames < 1)
       return fail("bad --frames " + std::to_string(frames) + ": render at least one frame");
-    parsed.frames = frames;
+    chosen.frames = frames;
   }
-  if (parsed.duration && !(*parsed.duration > 0.0))
-    return fail("bad --duration: it must be above 0 seconds");
-  if (!(parsed.start >= 0.0) || !std::isfinite(parsed.start))
-    return fail("bad --start: it must be 0 or more");
-  if (!(parsed.bpm > 0.0) || parsed.bpm > 1000.0)
-    return fail("bad --bpm: it must be above 0 and up to 1000");
-  const std::string codecName = Lower(codec);
-  if (codecName == "prores") {
-    parsed.codec = MovCodec::kProRes;
-  } else if (codecName == "hap") {
-    parsed.codec = MovCodec::kHap;
-  } else {
-    return fail("bad --codec '" + codec + "': use prores or hap");
+  if (given("--duration")) {
+    if (!(*parsed.duration > 0.0)) return fail("bad --duration: it must be above 0 seconds");
+    chosen.duration = parsed.duration;
   }
-  if (!background.empty() && !ParseColour(background, &parsed.background)) {
+  if (given("--start")) {
+    if (!(parsed.start >= 0.0) || !std::isfinite(parsed.start))
+      return fail("bad --start: it must be 0 or more");
+    chosen.start = parsed.start;
+  }
+  if (given("--bpm")) {
+    if (!(parsed.bpm > 0.0) || parsed.bpm > presets::kMaxBpm)
+      return fail("bad --bpm: it must be above 0 and up to 1000");
+    chosen.bpm = parsed.bpm;
+  }
+  if (given("--loop")) {
+    if (!(*parsed.loop > 0.0) || !std::isfinite(*parsed.loop))
+      return fail("bad --loop: give the cross-fade in seconds, above 0");
+    chosen.loop = parsed.loop;
+  }
+  if (given("--codec")) {
+    chosen.codec = Lower(codec);
+    if (*chosen.codec != "prores" && *chosen.codec != "hap")
+      return fail("bad --codec '" + codec + "': use prores or hap");
+  }
+  if (given("--background") && !ParseColour(background, &chosen.background.emplace())) {
     return fail("bad --background '" + background +
                 "': use #RRGGBB or black, white, grey, red, green, blue, magenta");
   }
+  if (given("--premultiplied")) chosen.premultiplied = true;
+
+  parsed.size = chosen.size;
+  parsed.fps = chosen.fps;
+  parsed.frames = chosen.frames;
+  parsed.duration = chosen.duration;
+  parsed.start = chosen.start.value_or(0.0);
+  parsed.bpm = chosen.bpm.value_or(120.0);
+  parsed.loop = chosen.loop;
+  parsed.codec = chosen.codec.value_or("prores") == "hap" ? MovCodec::kHap : MovCodec::kProRes;
+  parsed.background = chosen.background.value_or(Rgb{0, 0, 0});
+  parsed.premultiplied = chosen.premultiplied.value_or(false);
+  if (parsed.at && (!(*parsed.at >= 0.0) || !std::isfinite(*parsed.at)))
+    return fail("bad --at: give the time in seconds, 0 or more");
+  if (parsed.warmup && (!(*parsed.warmup >= 0.0) || !std::isfinite(*parsed.warmup)))
+    return fail("bad --warmup: give seconds, 0 or more");
   for (const std::string& assignment : parsed.assignments) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string::npos || equals == 0) {
       return fail("bad --set '" + assignment + "': use NAME=VALUE");
     }
   }
+  if (!parsed.savePreset.empty() && ExtensionOf(parsed.savePreset) != ".json") {
+    return fail("bad --save-preset '" + parsed.savePreset + "': presets are written as .json");
+  }
+  if (parsed.listParams || parsed.listLooks) {
+    *options = std::move(parsed);
+    return result;
+  }
 
-  if (!parsed.listParams) {
-    if (outputs.empty() && parsed.contactSheet.empty()) {
-      return fail("no output: give -o OUTPUT and/or --contact-sheet FILE.png");
+  if (outputs.empty() && parsed.contactSheet.empty() && parsed.savePreset.empty()) {
+    return fail(
+        "no output: give -o OUTPUT, --contact-sheet FILE.png and/or --save-preset FILE.json");
+  }
+  bool hap = false, opaque = false, clip = false, sequence = false;
+  for (const std::string& path : outputs) {
+    Output output{path, OutputKind::kPngStill};
+    std::string error;
+    if (!OutputKindFor(path, parsed.codec, &output.kind, &error)) return fail(error);
+    for (const Output& earlier : parsed.outputs) {
+      if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
     }
-    bool hap = false, opaque = false;
-    for (const std::string& path : outputs) {
-      Output output{path, OutputKind::kPngStill};
-      std::string error;
-      if (!OutputKindFor(path, parsed.codec, &output.kind, &error)) return fail(error);
-      for (const Output& earlier : parsed.outputs) {
-        if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
-      }
-      hap = hap || output.kind == OutputKind::kMovHap;
-      opaque = opaque || !KeepsAlpha(output.kind);
-      parsed.outputs.push_back(output);
+    if (path == parsed.savePreset) return fail("'" + path + "' is both an output and the preset");
+    hap = hap || output.kind == OutputKind::kMovHap;
+    opaque = opaque || !KeepsAlpha(output.kind);
+    clip = clip || output.kind != OutputKind::kPngStill;
+    sequence = sequence || output.kind == OutputKind::kPngSequence;
+    parsed.outputs.push_back(output);
+  }
+  if (!parsed.contactSheet.empty()) {
+    if (ExtensionOf(parsed.contactSheet) != ".png") {
+      return fail("unsupported contact sheet '" + parsed.contactSheet + "': it is written as .png");
     }
-    if (codecName == "hap" && !hap)
-      result.warnings.push_back("--codec applies to .mov outputs only; ignored");
-    if (parsed.premultiplied && opaque) {
-      result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
+    if (HasSequenceConversion(parsed.contactSheet)) {
+      return fail("unsupported contact sheet '" + parsed.contactSheet +
+                  "': it is one .png, not a pattern");
     }
-    if (!parsed.contactSheet.empty()) {
-      if (ExtensionOf(parsed.contactSheet) != ".png") {
-        return fail("unsupported contact sheet '" + parsed.contactSheet +
-                    "': it is written as .png");
-      }
-      if (HasSequenceConversion(parsed.contactSheet)) {
-        return fail("unsupported contact sheet '" + parsed.contactSheet +
-                    "': it is one .png, not a pattern");
-      }
-      for (const Output& output : parsed.outputs) {
-        if (output.path == parsed.contactSheet)
-          return fail("the contact sheet and an output are the same file");
-      }
+    for (const Output& output : parsed.outputs) {
+      if (output.path == parsed.contactSheet)
+        return fail("the contact sheet and an output are the same file");
     }
+  }
+
+  if (parsed.at) {
+    for (const char* excluded : {"--start", "--frames", "--duration", "--loop"}) {
+      if (given(excluded))
+        return fail(std::string("--at renders one frame: it cannot go with ") + excluded);
+    }
+    if (clip) {
+      return fail("--at renders one frame: its outputs are .png files (and a contact sheet)");
+    }
+    // A preset's clip settings do not apply to a single frame.
+    parsed.start = 0.0;
+    parsed.frames.reset();
+    parsed.duration.reset();
+    parsed.loop.reset();
+  }
+  if (parsed.loop && !parsed.outputs.empty() && !clip) {
+    return fail("--loop makes a clip: give a .mov, .mp4, .gif or frame_%04d.png output");
+  }
+  if (given("--codec") && !hap && *chosen.codec == "hap")
+    result.warnings.push_back("--codec applies to .mov outputs only; ignored");
+  if (given("--premultiplied") && opaque) {
+    result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
+  }
+  if (parsed.keepNumbers && !sequence) {
+    result.warnings.push_back("--keep-numbers applies to frame_%04d.png outputs only; ignored");
   }
   *options = std::move(parsed);
   return result;

@@ -6,22 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/presets/preset.h"
+#include "tools/presets/render_values.h"
 #include "tools/render/alpha.h"
 #include "tools/render/output_format.h"
 
 namespace kiv::render {
 
-struct FrameSize {
-  int width = 0;
-  int height = 0;
-};
-
-// A frame rate as a fraction, so 30000/1001 stays exact in the output's time base.
-struct FrameRate {
-  int numerator = 30;
-  int denominator = 1;
-  double Value() const { return static_cast<double>(numerator) / denominator; }
-};
+using presets::FrameRate;
+using presets::FrameSize;
 
 struct Output {
   std::string path;
@@ -33,8 +26,13 @@ struct RenderOptions {
   // Every -o, each written from the same render; --codec applies to every .mov.
   std::vector<Output> outputs;
   std::string contactSheet;
+  // --look and --preset, read, in command-line order. Their render settings are
+  // already merged into the fields below; their parameters wait for the plug-in.
+  std::vector<presets::Preset> presets;
   std::vector<std::string> assignments;  // "NAME=VALUE", in command-line order
+  std::string savePreset;                // --save-preset FILE.json
   bool listParams = false;
+  bool listLooks = false;
   std::optional<FrameSize> size;
   std::optional<FrameRate> fps;
   std::optional<std::int64_t> frames;
@@ -46,23 +44,38 @@ struct RenderOptions {
   Rgb background{0, 0, 0};
   bool premultiplied = false;
   bool quiet = false;
+  // The render settings given on the command line or by a preset, as
+  // --save-preset writes them back (the input's own size and rate are not).
+  presets::RenderSettings chosen;
+
+  std::optional<double> loop;  // seconds of cross-fade at the wrap of a seamless loop
+  // --at: the one frame at this time of the input, after a warm-up.
+  std::optional<double> at;
+  // Seconds the plug-in runs before the first frame written, so its fields are
+  // warm: given, or all of the input before --at, or a second before a loop.
+  std::optional<double> warmup;
+  bool draft = false;        // half size and "Render_Scale" 50%
+  bool keepNumbers = false;  // sequence outputs numbered like the input's frames
+  bool noAudio = false;
 };
 
-enum class ParseStatus { kRun, kExit, kError };
+enum class ParseStatus { kRun, kExit, kVersion, kError };
 
 struct ParseResult {
   ParseStatus status = ParseStatus::kRun;
-  // kExit: text for standard output (help, version); kError: the message.
+  // kExit, kVersion: text for standard output (help, version); kError: the message.
   std::string text;
   // Advice that does not stop the render (an option that has no effect).
   std::vector<std::string> warnings;
 };
 
+// Reads the command line and the presets it names (exit code 2 for their
+// errors too).
 ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* options);
 
-// Pieces of the parser, exposed for tests. Each answers false on bad text.
-bool ParseFrameSize(const std::string& text, FrameSize* size);
-bool ParseFrameRate(const std::string& text, FrameRate* rate);
-bool ParseColour(const std::string& text, Rgb* colour);
+// Pieces of the parser, shared with the preset files. Each answers false on bad text.
+using presets::ParseColour;
+using presets::ParseFrameRate;
+using presets::ParseFrameSize;
 
 }  // namespace kiv::render

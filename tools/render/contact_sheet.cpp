@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/render/alpha.h"
+#include "tools/render/sheet_label.h"
 
 namespace kiv::render {
 namespace {
@@ -48,9 +49,22 @@ Image NewContactSheet(const SheetLayout& layout) {
   return sheet;
 }
 
+Rect TileArea(const SheetLayout& layout, int slot) {
+  return Rect{layout.gap + (slot % layout.columns) * (layout.tileWidth + layout.gap),
+              layout.gap + (slot / layout.columns) * (layout.tileHeight + layout.gap),
+              layout.tileWidth, layout.tileHeight};
+}
+
+void LabelTile(Image& sheet, const SheetLayout& layout, int slot, double seconds) {
+  // Twice the font's size on tiles big enough to spare it.
+  const int scale = layout.tileHeight >= 120 ? 2 : 1;
+  DrawLabel(sheet, TileArea(layout, slot), SheetTimeLabel(seconds), scale, 2 * scale);
+}
+
 void PlaceTile(Image& sheet, const SheetLayout& layout, int slot, const Image& tile) {
-  const int left = layout.gap + (slot % layout.columns) * (layout.tileWidth + layout.gap);
-  const int top = layout.gap + (slot / layout.columns) * (layout.tileHeight + layout.gap);
+  const Rect area = TileArea(layout, slot);
+  const int left = area.x;
+  const int top = area.y;
   const int width = std::min(tile.width, layout.tileWidth);
   const int height = std::min(tile.height, layout.tileHeight);
   for (int y = 0; y < height && top + y < sheet.height; ++y) {

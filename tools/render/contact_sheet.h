@@ -33,4 +33,11 @@ Image NewContactSheet(const SheetLayout& layout);
 // slot `slot` (row by row from the top left). The sheet stays opaque.
 void PlaceTile(Image& sheet, const SheetLayout& layout, int slot, const Image& tile);
 
+// The area slot `slot` takes on the sheet.
+Rect TileArea(const SheetLayout& layout, int slot);
+
+// Writes the time of a tile's frame into its lower left corner, in a size that
+// suits the tile.
+void LabelTile(Image& sheet, const SheetLayout& layout, int slot, double seconds);
+
 }  // namespace kiv::render

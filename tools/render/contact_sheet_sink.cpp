@@ -29,7 +29,7 @@ class ContactSheetSink final : public FrameSink {
                             ? ordinal % stride_ == 0
                             : std::binary_search(wanted_.begin(), wanted_.end(), ordinal);
     if (wanted) {
-      tiles_[ordinal] = Thumbnail(frame.image);
+      tiles_[ordinal] = Tile{Thumbnail(frame.image), frame.seconds};
       if (wanted_.empty() && static_cast<int>(tiles_.size()) > 2 * kSheetTiles) {
         stride_ *= 2;
         for (auto it = tiles_.begin(); it != tiles_.end();) {
@@ -38,6 +38,7 @@ class ContactSheetSink final : public FrameSink {
       }
     }
     last_ = frame.image;
+    lastSeconds_ = frame.seconds;
     lastOrdinal_ = ordinal;
     return true;
   }
@@ -47,9 +48,11 @@ class ContactSheetSink final : public FrameSink {
       *error = "no frame was rendered for the contact sheet";
       return false;
     }
-    if (tiles_.find(lastOrdinal_) == tiles_.end()) tiles_[lastOrdinal_] = Thumbnail(last_);
+    if (tiles_.find(lastOrdinal_) == tiles_.end()) {
+      tiles_[lastOrdinal_] = Tile{Thumbnail(last_), lastSeconds_};
+    }
     // Spread the tiles over what was kept.
-    std::vector<const Image*> kept;
+    std::vector<const Tile*> kept;
     for (const auto& entry : tiles_) kept.push_back(&entry.second);
     const std::vector<std::int64_t> picks =
         SheetFrameIndices(static_cast<std::int64_t>(kept.size()), kSheetTiles);
@@ -57,8 +60,9 @@ class ContactSheetSink final : public FrameSink {
         LayoutContactSheet(frameWidth_, frameHeight_, static_cast<int>(picks.size()));
     Image sheet = NewContactSheet(layout);
     for (std::size_t slot = 0; slot < picks.size(); ++slot) {
-      PlaceTile(sheet, layout, static_cast<int>(slot),
-                *kept[static_cast<std::size_t>(picks[slot])]);
+      const Tile& tile = *kept[static_cast<std::size_t>(picks[slot])];
+      PlaceTile(sheet, layout, static_cast<int>(slot), tile.picture);
+      LabelTile(sheet, layout, static_cast<int>(slot), tile.seconds);
     }
     return WritePng(path_, sheet, false, error);
   }
@@ -87,11 +91,16 @@ class ContactSheetSink final : public FrameSink {
   SheetLayout layout_;
   int frameWidth_, frameHeight_;
   std::vector<std::int64_t> wanted_;
-  std::map<std::int64_t, Image> tiles_;
+  struct Tile {
+    Image picture;
+    double seconds = 0.0;  // the frame's time, for its label
+  };
+  std::map<std::int64_t, Tile> tiles_;
   std::int64_t stride_ = 1;
   std::int64_t seen_ = 0;
   std::int64_t lastOrdinal_ = -1;
   Image last_;
+  double lastSeconds_ = 0.0;
   ScalePtr scale_;
 };
 

@@ -36,6 +36,17 @@ class FrameStage {
   virtual bool Flush(std::vector<Frame>* finished, std::string* error) = 0;
 };
 
+// Between the plug-in and the sinks: takes rendered frames (premultiplied, top
+// row first) in order and hands on the frames to write, possibly changed,
+// fewer or later.
+class FrameFilter {
+ public:
+  virtual ~FrameFilter() = default;
+  virtual bool Take(Frame frame, std::vector<Frame>* out, std::string* error) = 0;
+  // After the last frame: hands on what it still holds.
+  virtual bool Finish(std::vector<Frame>* out, std::string* error) = 0;
+};
+
 // Where rendered frames go: a file, a video, a contact sheet.
 class FrameSink {
  public:

@@ -8,7 +8,7 @@
 namespace kiv::render {
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input, FrameSize demoSize,
-                                             double start, Failure* failure) {
+                                             Failure* failure) {
   if (input.empty()) return OpenDemoSource(demoSize);
   std::error_code code;
   const bool exists = std::filesystem::exists(input, code);
@@ -25,7 +25,7 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input, FrameSize
                  (std::filesystem::path(input) / "frame_%04d.png").string() + "'");
     return nullptr;
   }
-  return OpenMediaSource(input, start, failure);
+  return OpenMediaSource(input, failure);
 }
 
 }  // namespace kiv::render

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/render/cli_options.h"
 #include "tools/render/failure.h"
@@ -35,12 +36,28 @@ class FrameSource {
 
   // For the summary line: "clip.mov (prores, alpha)".
   virtual std::string Describe() const = 0;
+
+  // The input's own number of output frame `index`, for outputs that keep the
+  // input's numbering: a sequence's file number, otherwise the index.
+  virtual std::int64_t NumberOf(std::int64_t index) const { return index; }
+
+  // What the user should know about the input although it renders (files
+  // missing from a sequence).
+  virtual std::vector<std::string> Warnings() const { return {}; }
+
+  // Moves a video to just before `seconds`, so a render that starts late does
+  // not decode all that comes before. Other inputs need not move.
+  virtual bool SeekTo(double seconds, std::string* error) { return true; }
+
+  // The media file whose other streams (its audio) go with these pictures;
+  // empty for the demo, stills and sequences.
+  virtual std::string MediaPath() const { return {}; }
 };
 
 // The demo subject when `input` is empty; otherwise a sequence for a frame
 // pattern, a still for an image file, a video for anything else FFmpeg reads.
-// `demoSize` sizes the demo subject. `start` (seconds) lets a video seek.
+// `demoSize` sizes the demo subject.
 std::unique_ptr<FrameSource> OpenFrameSource(const std::string& input, FrameSize demoSize,
-                                             double start, Failure* failure);
+                                             Failure* failure);
 
 }  // namespace kiv::render

@@ -63,7 +63,11 @@ class VideoSource final : public FrameSource {
            (decoder_->HasAlpha() ? ", alpha" : "") + ")";
   }
 
-  bool SeekTo(double seconds, std::string* error) { return decoder_->Seek(seconds, error); }
+  bool SeekTo(double seconds, std::string* error) override {
+    if (seconds <= 0.0) return true;
+    return decoder_->Seek(seconds, error);
+  }
+  std::string MediaPath() const override { return path_; }
 
  private:
   double FrameLength() const {
@@ -80,8 +84,7 @@ class VideoSource final : public FrameSource {
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenMediaSource(const std::string& path, double start,
-                                             Failure* failure) {
+std::unique_ptr<FrameSource> OpenMediaSource(const std::string& path, Failure* failure) {
   std::string error;
   if (ExtensionOf(path) == ".png") {
     Image image;
@@ -106,12 +109,7 @@ std::unique_ptr<FrameSource> OpenMediaSource(const std::string& path, double sta
     }
     return MakeStillSource(path, std::move(image));
   }
-  auto source = std::make_unique<VideoSource>(path, std::move(decoder));
-  if (start > 0.0 && !source->SeekTo(start, &error)) {
-    *failure = Fail(ExitCode::kInput, error);
-    return nullptr;
-  }
-  return source;
+  return std::make_unique<VideoSource>(path, std::move(decoder));
 }
 
 }  // namespace kiv::render

@@ -2,33 +2,37 @@
 // command line, through the same FFGL calls a VJ host makes.
 #include <unistd.h>
 
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tools/presets/looks.h"
+#include "tools/presets/preset_json.h"
+#include "tools/render/audio_reader.h"
 #include "tools/render/cli_options.h"
-#include "tools/render/contact_sheet_sink.h"
 #include "tools/render/ffmpeg_util.h"
 #include "tools/render/frame_source.h"
+#include "tools/render/loop_blender.h"
+#include "tools/render/output_sinks.h"
 #include "tools/render/output_transaction.h"
 #include "tools/render/parameter_assignment.h"
+#include "tools/render/parameter_plan.h"
 #include "tools/render/plugin_renderer.h"
-#include "tools/render/png_sink.h"
 #include "tools/render/progress.h"
 #include "tools/render/render_pipeline.h"
-#include "tools/render/sequence_pattern.h"
-#include "tools/render/video_writer.h"
+#include "tools/render/render_plan.h"
+#include "tools/render/summary.h"
 
 namespace kiv::render {
 namespace {
 
-constexpr FrameSize kDemoSize{960, 540};
-constexpr double kDefaultSeconds = 4.0;  // for inputs without an end: stills and the demo
+// The size the plug-in is instantiated at when only its table is needed.
+constexpr FrameSize kTableSize{64, 36};
 
 int Report(const Failure& failure) {
   std::fprintf(stderr, "kiv-render: error: %s\n", failure.message.c_str());
@@ -48,28 +52,31 @@ std::string DefaultPluginPath() {
 
 void OnSignal(int) { RequestPipelineStop(); }
 
-// A still picture needs one frame; anything else a clip's worth.
-bool OnlyStills(const RenderOptions& options) {
-  if (options.outputs.empty() || !options.contactSheet.empty()) return false;
-  for (const Output& output : options.outputs) {
-    if (output.kind != OutputKind::kPngStill) return false;
-  }
-  return true;
+std::string LibraryVersions() {
+  auto version = [](const char* name, unsigned value) {
+    return std::string(name) + " " + std::to_string(value >> 16) + "." +
+           std::to_string((value >> 8) & 0xFF) + "." + std::to_string(value & 0xFF);
+  };
+  return "with " + version("libavformat", avformat_version()) + ", " +
+         version("libavcodec", avcodec_version()) + "\n";
 }
 
-std::string RateText(FrameRate rate) {
-  char text[32];
-  if (rate.denominator == 1) {
-    std::snprintf(text, sizeof text, "%d", rate.numerator);
-  } else {
-    std::snprintf(text, sizeof text, "%.3g", rate.Value());
+int ListLooks() {
+  for (const presets::Look& look : presets::BuiltInLooks()) {
+    presets::Preset preset;
+    std::string error;
+    const std::string about =
+        presets::LoadLook(look.name, &preset, &error) ? preset.description : error;
+    std::printf("%-10s  %s\n", look.name.c_str(), about.c_str());
   }
-  return text;
+  std::printf(
+      "\nUse one with --look NAME; --look NAME --save-preset FILE.json writes it out to edit.\n");
+  return 0;
 }
 
 // The plug-in's table, printed the way the host sees it.
 int ListParameters(const RenderOptions& options) {
-  const FrameSize size = options.size.value_or(FrameSize{64, 36});
+  const FrameSize size = options.size.value_or(kTableSize);
   Failure failure;
   auto renderer =
       PluginRenderer::Create({options.plugin, size.width, size.height, options.bpm}, &failure);
@@ -78,107 +85,162 @@ int ListParameters(const RenderOptions& options) {
   return 0;
 }
 
-Failure ApplyAssignments(const RenderOptions& options, PluginRenderer& renderer) {
-  for (const std::string& assignment : options.assignments) {
-    ParameterSetting setting;
-    std::string error;
-    if (!ResolveAssignment(assignment, renderer.Parameters(), &setting, &error)) {
-      return Fail(ExitCode::kUsage, error);
-    }
-    if (!setting.warning.empty()) Warn(options, setting.warning);
-    renderer.SetParameter(setting.index, setting.value);
+// The parameter values of the render, resolved against the plug-in's table
+// and sent to it; their warnings shown.
+Failure SetParameters(const RenderOptions& options, PluginRenderer& renderer, ParameterPlan* plan) {
+  Failure failure;
+  if (!PlanParameters(options, renderer.Parameters(), plan, &failure)) return failure;
+  for (const std::string& warning : plan->warnings) Warn(options, warning);
+  for (std::size_t i = 0; i < plan->values.size(); ++i) {
+    renderer.SetParameter(renderer.Parameters()[i].index, plan->values[i]);
   }
   return {};
 }
 
-int Render(const RenderOptions& options) {
-  Failure failure;
-  auto source =
-      OpenFrameSource(options.input, options.size.value_or(kDemoSize), options.start, &failure);
-  if (!source) return Report(failure);
+Failure WritePreset(const RenderOptions& options, const presets::ParameterTable& table,
+                    const ParameterPlan& plan, const std::string& path) {
+  const std::string text = presets::FormatPreset(table, plan.saved, options.chosen, "");
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) return Fail(ExitCode::kOutput, "cannot write '" + options.savePreset + "'");
+  return {};
+}
 
-  const FrameRate rate = options.fps ? *options.fps : source->Rate().value_or(FrameRate{30, 1});
-  const FrameSize size = options.size.value_or(FrameSize{source->Width(), source->Height()});
-  const auto firstIndex = static_cast<std::int64_t>(std::llround(options.start * rate.Value()));
-  for (const Output& output : options.outputs) {
-    const std::string problem = CheckOutputSize(output.kind, size.width, size.height);
-    if (!problem.empty()) return Report(Fail(ExitCode::kUsage, problem));
-  }
-
-  PipelineSettings settings;
-  settings.firstIndex = firstIndex;
-  settings.rate = rate;
-  settings.width = size.width;
-  settings.height = size.height;
-  const std::optional<std::int64_t> available = source->FramesFrom(firstIndex, rate);
-  if (available && *available == 0) {
-    char start[32];
-    std::snprintf(start, sizeof start, "%g", options.start);
-    return Report(Fail(ExitCode::kInput, "the input ends before --start " + std::string(start)));
-  }
-  if (options.frames) {
-    settings.frameLimit = *options.frames;
-  } else if (options.duration) {
-    settings.frameLimit = std::max<std::int64_t>(1, std::llround(*options.duration * rate.Value()));
-  } else if (OnlyStills(options)) {
-    settings.frameLimit = 1;
-  } else if (source->Endless()) {
-    settings.frameLimit = std::llround(kDefaultSeconds * rate.Value());
-  }
-  std::optional<std::int64_t> total = settings.frameLimit;
-  if (available) total = total ? std::min(*total, *available) : *available;
-
-  auto renderer =
-      PluginRenderer::Create({options.plugin, size.width, size.height, options.bpm}, &failure);
-  if (!renderer) return Report(failure);
-  failure = ApplyAssignments(options, *renderer);
+// --save-preset without anything to render: the values the command line and
+// its presets give, written out.
+int SavePresetOnly(const RenderOptions& options) {
+  Failure failure = CheckOutputsCreatable(options);
   if (failure.Failed()) return Report(failure);
+  auto renderer = PluginRenderer::Create(
+      {options.plugin, kTableSize.width, kTableSize.height, options.bpm}, &failure);
+  if (!renderer) return Report(failure);
+  ParameterPlan plan;
+  if (!PlanParameters(options, renderer->Parameters(), &plan, &failure)) return Report(failure);
+  for (const std::string& warning : plan.warnings) Warn(options, warning);
+  OutputTransaction transaction;
+  failure =
+      WritePreset(options, renderer->Parameters(), plan, transaction.Stage(options.savePreset));
+  std::string error;
+  if (!failure.Failed() && !transaction.Commit(&error)) failure = Fail(ExitCode::kOutput, error);
+  if (failure.Failed()) return Report(failure);
+  if (!options.quiet) {
+    std::fprintf(stderr, "kiv-render: wrote the preset %s (%zu parameters)\n",
+                 options.savePreset.c_str(), plan.saved.size());
+  }
+  return 0;
+}
+
+// The input's audio for .mov and .mp4 outputs, unless --no-audio or there is
+// none. Fails (exit code 3) when the input has audio that cannot be decoded.
+Failure PlanAudio(const RenderOptions& options, const FrameSource& source, const RenderPlan& plan,
+                  std::optional<AudioPlan>* audio) {
+  bool wanted = false;
+  for (const Output& output : options.outputs) {
+    wanted = wanted || output.kind == OutputKind::kMp4 || output.kind == OutputKind::kMovProRes ||
+             output.kind == OutputKind::kMovHap;
+  }
+  const std::string path = source.MediaPath();
+  if (!wanted || options.noAudio || path.empty()) return {};
+  std::string error;
+  if (!AudioReader::Open(path, &error)) {
+    return error.empty() ? Failure{} : Fail(ExitCode::kInput, error);
+  }
+  AudioPlan result;
+  result.inputPath = path;
+  const double frame = 1.0 / plan.rate.Value();
+  result.inputStart = static_cast<double>(plan.FirstWritten()) * frame;
+  if (plan.loopFrames > 0 && plan.frames) {
+    result.crossFade = static_cast<double>(plan.loopFrames) * frame;
+    result.loopSeconds = static_cast<double>(*plan.frames) * frame;
+  }
+  *audio = result;
+  return {};
+}
+
+int Render(const RenderOptions& options) {
+  // From the start, so that an interruption while the outputs are being set up
+  // still ends in a clean stop (a shell starts background jobs with SIGINT
+  // ignored until a handler is set).
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  Failure failure = CheckOutputsCreatable(options);
+  if (failure.Failed()) return Report(failure);
+  const FrameSize demoSize = options.size.value_or(kDemoSize);
+  auto source = OpenFrameSource(options.input, demoSize, &failure);
+  if (!source) return Report(failure);
+  for (const std::string& warning : source->Warnings()) Warn(options, warning);
+
+  InputFacts facts;
+  facts.width = source->Width();
+  facts.height = source->Height();
+  facts.rate = source->Rate();
+  facts.endless = source->Endless();
+  facts.framesFrom = [&source](std::int64_t first, FrameRate rate) {
+    return source->FramesFrom(first, rate);
+  };
+  RenderPlan plan;
+  if (!PlanRender(options, facts, &plan, &failure)) return Report(failure);
+  // The demo subject is drawn at the render's size (a draft's is smaller).
+  if (options.input.empty() &&
+      (plan.size.width != demoSize.width || plan.size.height != demoSize.height)) {
+    source = OpenFrameSource(options.input, plan.size, &failure);
+  }
+  std::string error;
+  if (!source->SeekTo(plan.DecodeFrom(), &error)) return Report(Fail(ExitCode::kInput, error));
+  for (const std::string& warning : PaddingWarnings(options, plan.size)) Warn(options, warning);
+
+  OutputContext context;
+  failure = PlanAudio(options, *source, plan, &context.audio);
+  if (failure.Failed()) return Report(failure);
+  context.numberOffset = source->NumberOf(0);
 
   // Every file is written under a temporary name and appears only when all
   // of them are complete.
   OutputTransaction transaction;
-  std::vector<std::unique_ptr<FrameSink>> sinks;
-  std::string error;
-  for (const Output& output : options.outputs) {
-    SequencePattern pattern;
-    const std::string probe = output.kind == OutputKind::kPngSequence &&
-                                      ParseSequencePattern(output.path, &pattern, &error)
-                                  ? FormatSequencePath(pattern, 0)
-                                  : output.path;
-    if (!CanCreateFile(probe, &error)) return Report(Fail(ExitCode::kOutput, error));
-    switch (output.kind) {
-      case OutputKind::kPngStill:
-        sinks.push_back(MakePngStillSink(transaction.Stage(output.path), options.premultiplied));
-        break;
-      case OutputKind::kPngSequence:
-        sinks.push_back(MakePngSequenceSink(output.path, transaction, options.premultiplied));
-        break;
-      default: {
-        VideoSettings video{output.kind,           size.width,        size.height, rate,
-                            options.premultiplied, options.background};
-        auto writer = OpenVideoWriter(transaction.Stage(output.path), video, &error);
-        if (!writer)
-          return Report(Fail(ExitCode::kOutput, "cannot write '" + output.path + "': " + error));
-        sinks.push_back(std::move(writer));
-      }
-    }
-  }
-  if (!options.contactSheet.empty()) {
-    if (!CanCreateFile(options.contactSheet, &error)) return Report(Fail(ExitCode::kOutput, error));
-    sinks.push_back(MakeContactSheetSink(transaction.Stage(options.contactSheet), size.width,
-                                         size.height, total));
+  OutputSinks outputs;
+  failure = OpenOutputs(options, plan, context, transaction, &outputs);
+  if (failure.Failed()) return Report(failure);
+
+  auto renderer = PluginRenderer::Create(
+      {options.plugin, plan.size.width, plan.size.height, options.bpm}, &failure);
+  if (!renderer) return Report(failure);
+  ParameterPlan parameters;
+  failure = SetParameters(options, *renderer, &parameters);
+  if (failure.Failed()) return Report(failure);
+  if (!options.savePreset.empty()) {
+    failure = WritePreset(options, renderer->Parameters(), parameters,
+                          transaction.Stage(options.savePreset));
+    if (failure.Failed()) return Report(failure);
+    outputs.described.push_back(options.savePreset + " (preset)");
   }
 
-  ProgressReporter progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0, total);
-  std::vector<FrameSink*> sinkPointers;
-  for (auto& sink : sinks) sinkPointers.push_back(sink.get());
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  std::int64_t frames = 0;
+  PipelineSettings settings;
+  settings.warmupFrames = plan.warmupFrames;
+  settings.firstIndex = plan.firstIndex;
+  if (plan.frames) settings.frameLimit = plan.loopFrames + *plan.frames;
+  settings.rate = plan.rate;
+  settings.width = plan.size.width;
+  settings.height = plan.size.height;
+  std::unique_ptr<LoopBlender> loop;
+  if (plan.loopFrames > 0) {
+    loop = std::make_unique<LoopBlender>(plan.loopFrames, *plan.frames);
+    settings.filter = loop.get();
+  }
+
+  ProgressReporter progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0,
+                            plan.FramesRendered());
+  std::vector<FrameSink*> sinks;
+  for (auto& sink : outputs.sinks) sinks.push_back(sink.get());
+  std::int64_t written = 0, rendered = 0;
   failure = RunPipeline(
-      *source, *renderer, sinkPointers, settings,
-      [&progress](std::int64_t done) { progress.Update(done); }, &frames);
-  sinks.clear();  // closes the files before they are renamed or removed
+      *source, *renderer, sinks, settings,
+      [&](std::int64_t done) {
+        rendered = done;
+        progress.Update(done);
+      },
+      &written);
+  outputs.sinks.clear();  // closes the files before they are renamed or removed
   if (!failure.Failed() && !transaction.Commit(&error)) failure = Fail(ExitCode::kOutput, error);
   if (failure.Failed()) {
     transaction.Abort();
@@ -186,43 +248,42 @@ int Render(const RenderOptions& options) {
     return Report(failure);
   }
 
-  const double seconds = progress.ElapsedSeconds();
-  std::vector<std::string> written;
-  for (const Output& output : options.outputs) {
-    written.push_back(output.path + " (" + OutputKindName(output.kind) + ")");
-  }
-  if (!options.contactSheet.empty()) written.push_back(options.contactSheet + " (contact sheet)");
-  std::string list;
-  for (std::size_t i = 0; i < written.size(); ++i) {
-    list += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + written[i];
-  }
-  char summary[1024];
-  std::snprintf(summary, sizeof summary,
-                "kiv-render: %lld frame%s %dx%d at %s fps from %s -> %s in %.1f s (%.1f fps)",
-                static_cast<long long>(frames), frames == 1 ? "" : "s", size.width, size.height,
-                RateText(rate).c_str(), source->Describe().c_str(), list.c_str(), seconds,
-                seconds > 0.0 ? frames / seconds : 0.0);
-  if (!options.quiet) progress.Finish(summary);
+  SummaryFacts summary;
+  summary.written = written;
+  summary.rendered = rendered;
+  summary.warmup = plan.warmupFrames;
+  summary.size = plan.size;
+  summary.rate = plan.rate;
+  summary.input = source->Describe();
+  summary.outputs = outputs.described;
+  summary.seconds = progress.ElapsedSeconds();
+  summary.loopSeconds = options.loop.value_or(0.0);
+  summary.draft = options.draft;
+  if (!options.quiet) progress.Finish(FormatSummary(summary));
   return 0;
 }
 
 int Main(int argc, char** argv) {
   RenderOptions options;
   const ParseResult parsed = ParseCommandLine(argc, argv, &options);
-  if (parsed.status == ParseStatus::kExit) {
+  if (parsed.status == ParseStatus::kExit || parsed.status == ParseStatus::kVersion) {
     std::fputs(parsed.text.c_str(), stdout);
+    if (parsed.status == ParseStatus::kVersion) std::fputs(LibraryVersions().c_str(), stdout);
     return 0;
   }
   if (parsed.status == ParseStatus::kError) return Report(Fail(ExitCode::kUsage, parsed.text));
   for (const std::string& warning : parsed.warnings) Warn(options, warning);
   if (options.plugin.empty()) options.plugin = DefaultPluginPath();
+  if (options.listLooks) return ListLooks();
 
   // The plug-in's `time` follows the host time we send (frame index / rate),
   // not the wall clock, so the same command renders the same frames. It reads
   // the variable once, at its first frame.
   ::setenv("FX_DEMO_CLOCK", "1", 1);
   QuietFfmpegLog();
-  return options.listParams ? ListParameters(options) : Render(options);
+  if (options.listParams) return ListParameters(options);
+  if (options.outputs.empty() && options.contactSheet.empty()) return SavePresetOnly(options);
+  return Render(options);
 }
 
 }  // namespace

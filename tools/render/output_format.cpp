@@ -44,16 +44,10 @@ bool OutputKindFor(const std::string& path, MovCodec codec, OutputKind* kind, st
   return true;
 }
 
-std::string CheckOutputSize(OutputKind kind, int width, int height) {
-  const auto size = std::to_string(width) + "x" + std::to_string(height);
-  if (kind == OutputKind::kMovHap && (width % 4 != 0 || height % 4 != 0)) {
-    return "HAP needs a width and height divisible by 4, and " + size +
-           " is not; pick one with --size";
-  }
-  if (kind == OutputKind::kMp4 && (width % 2 != 0 || height % 2 != 0)) {
-    return "H.264 needs an even width and height, and " + size + " is not; pick one with --size";
-  }
-  return {};
+void EncodedSize(OutputKind kind, int width, int height, int* encodedWidth, int* encodedHeight) {
+  const int block = kind == OutputKind::kMovHap ? 4 : kind == OutputKind::kMp4 ? 2 : 1;
+  *encodedWidth = (width + block - 1) / block * block;
+  *encodedHeight = (height + block - 1) / block * block;
 }
 
 bool KeepsAlpha(OutputKind kind) { return kind != OutputKind::kMp4 && kind != OutputKind::kGif; }

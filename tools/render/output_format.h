@@ -19,9 +19,10 @@ enum class MovCodec { kProRes, kHap };
 // write or a malformed frame pattern.
 bool OutputKindFor(const std::string& path, MovCodec codec, OutputKind* kind, std::string* error);
 
-// Sizes an encoder cannot take (HAP works in 4x4 blocks, 4:2:0 H.264 in 2x2),
-// as a message naming the limit; empty when the size is fine.
-std::string CheckOutputSize(OutputKind kind, int width, int height);
+// The size an encoder is given for frames of width x height. HAP works in 4x4
+// blocks and 4:2:0 H.264 in 2x2, so their frames are padded at the right and
+// bottom up to the next size they take; every other kind takes any size.
+void EncodedSize(OutputKind kind, int width, int height, int* encodedWidth, int* encodedHeight);
 
 bool KeepsAlpha(OutputKind kind);
 const char* OutputKindName(OutputKind kind);

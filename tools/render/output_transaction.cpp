@@ -1,7 +1,10 @@
 #include "tools/render/output_transaction.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +66,17 @@ bool CanCreateFile(const std::string& path, std::string* error) {
     *error = "cannot write '" + path + "': it is a folder";
     return false;
   }
+  // Permissions do not tell everything (root may write anywhere, yet not into
+  // /proc or a read-only mount): create a file beside it and remove it again.
+  const fs::path probe = folder / ("." + fs::path(path).filename().string() + ".kiv-probe-" +
+                                   std::to_string(::getpid()));
+  const int file = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+  if (file < 0) {
+    *error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  ::close(file);
+  fs::remove(probe, code);
   return true;
 }
 

@@ -33,7 +33,8 @@ class OutputTransaction {
 };
 
 // False with `error` set when no file can be created at `path` (a missing or
-// read-only folder), checked before a long render starts.
+// read-only folder, a folder in its place), checked before a long render
+// starts by creating a file beside it.
 bool CanCreateFile(const std::string& path, std::string* error);
 
 }  // namespace kiv::render

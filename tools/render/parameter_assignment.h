@@ -17,14 +17,15 @@ struct ParameterSetting {
 };
 
 // NAME is a name or display name (exact first, then ignoring case); VALUE a
-// number, or for option parameters a label (the same way) or an option index.
-// False with `error` set for an unknown parameter or label or a value that is
-// not a number.
+// plain decimal number, or for option parameters a label (the same way) or an
+// option index. False with `error` set for an unknown parameter or label or a
+// value that is not a plain decimal number.
 bool ResolveAssignment(const std::string& assignment, const std::vector<host::ParameterInfo>& table,
                        ParameterSetting* setting, std::string* error);
 
-// The table as the host sees it: index, name, display name, kind, range or
-// labels, default. One line per parameter after a heading.
+// The table as the host sees it: index, name, display name, kind, default,
+// range or labels, one line per parameter after a heading, each followed by an
+// indented line on what the parameter does (when this build knows).
 std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table);
 
 }  // namespace kiv::render

@@ -35,10 +35,16 @@ class PngStillSink final : public FrameSink {
 
 class PngSequenceSink final : public FrameSink {
  public:
-  PngSequenceSink(SequencePattern pattern, OutputTransaction& transaction, bool premultiplied)
-      : pattern_(std::move(pattern)), transaction_(transaction), premultiplied_(premultiplied) {}
+  PngSequenceSink(SequencePattern pattern, OutputTransaction& transaction, bool premultiplied,
+                  std::optional<std::int64_t> numberOffset)
+      : pattern_(std::move(pattern)),
+        transaction_(transaction),
+        premultiplied_(premultiplied),
+        numberOffset_(numberOffset) {}
   bool Write(const Frame& frame, std::string* error) override {
-    const std::string path = transaction_.Stage(FormatSequencePath(pattern_, written_++));
+    const std::int64_t number = numberOffset_ ? *numberOffset_ + frame.index : written_;
+    ++written_;
+    const std::string path = transaction_.Stage(FormatSequencePath(pattern_, number));
     return WritePng(path, ForFile(frame, premultiplied_), true, error);
   }
   bool Finish(std::string*) override { return true; }
@@ -47,6 +53,7 @@ class PngSequenceSink final : public FrameSink {
   SequencePattern pattern_;
   OutputTransaction& transaction_;
   bool premultiplied_;
+  std::optional<std::int64_t> numberOffset_;
   std::int64_t written_ = 0;
 };
 
@@ -57,11 +64,13 @@ std::unique_ptr<FrameSink> MakePngStillSink(const std::string& path, bool premul
 }
 
 std::unique_ptr<FrameSink> MakePngSequenceSink(const std::string& pattern,
-                                               OutputTransaction& transaction, bool premultiplied) {
+                                               OutputTransaction& transaction, bool premultiplied,
+                                               std::optional<std::int64_t> numberOffset) {
   SequencePattern parsed;
   std::string ignored;
   ParseSequencePattern(pattern, &parsed, &ignored);  // checked with the command line
-  return std::make_unique<PngSequenceSink>(std::move(parsed), transaction, premultiplied);
+  return std::make_unique<PngSequenceSink>(std::move(parsed), transaction, premultiplied,
+                                           numberOffset);
 }
 
 }  // namespace kiv::render

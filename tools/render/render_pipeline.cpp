@@ -1,5 +1,6 @@
 #include "tools/render/render_pipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,10 @@ namespace kiv::render {
 namespace {
 
 std::atomic<bool> stopRequested{false};
+
+double SecondsOf(std::int64_t index, FrameRate rate) {
+  return static_cast<double>(index) * rate.denominator / rate.numerator;
+}
 
 // A few frames of slack on each side smooth out uneven frame times without
 // holding much memory (a 1080p frame is 8 MB).
@@ -61,13 +66,17 @@ Failure RunPipeline(FrameSource& source, FrameStage& stage, const std::vector<Fr
   std::thread decoder([&] {
     InputPreparer preparer(settings.width, settings.height);
     std::shared_ptr<const Image> lastSource, lastPrepared;
-    for (std::int64_t i = 0; !settings.frameLimit || i < *settings.frameLimit; ++i) {
+    const std::int64_t first = settings.firstIndex - settings.warmupFrames;
+    for (std::int64_t i = 0;
+         !settings.frameLimit || i < settings.warmupFrames + *settings.frameLimit; ++i) {
       InputFrame frame;
-      frame.index = settings.firstIndex + i;
-      frame.seconds =
-          static_cast<double>(frame.index) * settings.rate.denominator / settings.rate.numerator;
+      frame.index = first + i;
+      frame.seconds = SecondsOf(frame.index, settings.rate);
+      // Before the input's start its first picture stands in.
+      const std::int64_t shown = std::max<std::int64_t>(0, frame.index);
       std::string error;
-      std::shared_ptr<const Image> picture = source.FrameAt(frame.index, frame.seconds, &error);
+      std::shared_ptr<const Image> picture =
+          source.FrameAt(shown, SecondsOf(shown, settings.rate), &error);
       if (!picture) {
         if (!error.empty()) fail(Fail(ExitCode::kInput, error));
         break;
@@ -83,19 +92,47 @@ Failure RunPipeline(FrameSource& source, FrameStage& stage, const std::vector<Fr
     inputs.Close();
   });
 
-  std::thread encoder([&] {
-    Frame frame;
-    while (outputs.Pop(&frame)) {
-      FlipRows(frame.image);
+  // Encoder thread: every frame it is handed goes to every sink.
+  auto write = [&](std::vector<Frame>& frames) {
+    for (const Frame& frame : frames) {
       for (FrameSink* sink : sinks) {
         std::string error;
         if (!sink->Write(frame, &error)) {
           fail(Fail(ExitCode::kRenderFailed, error));
-          return;
+          return false;
         }
       }
       ++*framesDone;
-      if (progress) progress(*framesDone);
+    }
+    frames.clear();
+    return true;
+  };
+  std::thread encoder([&] {
+    Frame frame;
+    std::vector<Frame> ready;
+    std::int64_t rendered = 0;
+    std::string error;
+    while (outputs.Pop(&frame)) {
+      ++rendered;
+      if (frame.index >= settings.firstIndex) {
+        FlipRows(frame.image);
+        if (!settings.filter) {
+          ready.push_back(std::move(frame));
+        } else if (!settings.filter->Take(std::move(frame), &ready, &error)) {
+          fail(Fail(ExitCode::kRenderFailed, error));
+          return;
+        }
+        if (!write(ready)) return;
+      }
+      if (progress) progress(rendered);
+    }
+    if (latch.Failed() || stopRequested.load()) return;
+    if (settings.filter) {
+      if (!settings.filter->Finish(&ready, &error)) {
+        fail(Fail(ExitCode::kInput, error));
+        return;
+      }
+      write(ready);
     }
   });
 

@@ -4,7 +4,7 @@
 //
 //   decoder thread:  source -> fit and premultiply   -> queue
 //   calling thread:  queue  -> stage (GL, readback)  -> queue
-//   encoder thread:  queue  -> flip -> every sink
+//   encoder thread:  queue  -> flip -> (drop warm-up) -> filter -> every sink
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,15 +18,21 @@
 namespace kiv::render {
 
 struct PipelineSettings {
-  std::int64_t firstIndex = 0;             // output frame number of the first frame
-  std::optional<std::int64_t> frameLimit;  // none: until the input ends
+  // Rendered first and dropped, so the plug-in's fields are warm: frames
+  // firstIndex - warmupFrames .. firstIndex - 1. Before the input's start its
+  // first picture is held while the host clock runs.
+  std::int64_t warmupFrames = 0;
+  std::int64_t firstIndex = 0;             // output frame number of the first frame kept
+  std::optional<std::int64_t> frameLimit;  // frames kept; none: until the input ends
   FrameRate rate;
   int width = 0;
   int height = 0;
+  FrameFilter* filter = nullptr;  // between the kept frames and the sinks, when set
 };
 
-// Called on the encoder thread after each frame has reached every sink.
-using ProgressCallback = std::function<void(std::int64_t framesDone)>;
+// Called on the encoder thread after each rendered frame (warm-up included)
+// has been dealt with.
+using ProgressCallback = std::function<void(std::int64_t framesRendered)>;
 
 // Runs the whole render; the stage is used on the calling thread only (its GL
 // context is current there). The sinks are finished here too. `framesDone`

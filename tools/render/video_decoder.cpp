@@ -31,10 +31,11 @@ bool IsImageDemuxer(const AVInputFormat& format) {
 
 }  // namespace
 
-std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error) {
+std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::string* error,
+                                                 const AVInputFormat* format) {
   std::unique_ptr<VideoDecoder> decoder(new VideoDecoder());
   decoder->path_ = path;
-  int status = avformat_open_input(&decoder->format_, path.c_str(), nullptr, nullptr);
+  int status = avformat_open_input(&decoder->format_, path.c_str(), format, nullptr);
   if (status < 0) {
     *error = "cannot read '" + path + "': " + AvError(status);
     return nullptr;

@@ -13,7 +13,10 @@ namespace kiv::render {
 
 class VideoDecoder {
  public:
-  static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error);
+  // `format`: a demuxer to use instead of guessing one from the file, such as
+  // libavdevice's video4linux2 for a webcam.
+  static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error,
+                                            const AVInputFormat* format = nullptr);
   ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;

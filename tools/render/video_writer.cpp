@@ -58,8 +58,7 @@ class VideoWriter final : public FrameSink {
     stream_ = avformat_new_stream(format_, nullptr);
     codec_.reset(avcodec_alloc_context3(codec));
     AVCodecContext& c = *codec_;
-    c.width = settings.width;
-    c.height = settings.height;
+    EncodedSize(settings.kind, settings.width, settings.height, &c.width, &c.height);
     c.pix_fmt = encoding.pixelFormat;
     c.time_base = AVRational{settings.rate.denominator, settings.rate.numerator};
     c.framerate = AVRational{settings.rate.numerator, settings.rate.denominator};
@@ -98,6 +97,10 @@ class VideoWriter final : public FrameSink {
     avcodec_parameters_from_context(stream_->codecpar, codec_.get());
     stream_->time_base = c.time_base;
     stream_->avg_frame_rate = c.framerate;
+    if (settings.audio && settings.kind != OutputKind::kGif) {
+      audio_ = AudioTrack::Open(*settings.audio, settings.kind, format_, error);
+      if (!audio_) return false;
+    }
 
     if (!(format_->oformat->flags & AVFMT_NOFILE)) {
       status = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
@@ -143,7 +146,7 @@ class VideoWriter final : public FrameSink {
       *error = "out of memory for the encoder's frames";
       return false;
     }
-    Fill(image);
+    Fill(Padded(std::move(image)));
     picture_->pts = framesIn_++;
     if (palette_) {
       std::vector<FramePtr> paletted;
@@ -153,7 +156,8 @@ class VideoWriter final : public FrameSink {
       }
       return true;
     }
-    return Encode(picture_.get(), error);
+    if (!Encode(picture_.get(), error)) return false;
+    return !audio_ || audio_->WriteUntil(Seconds(framesIn_), error);
   }
 
   bool Finish(std::string* error) override {
@@ -165,6 +169,7 @@ class VideoWriter final : public FrameSink {
       }
     }
     if (!Encode(nullptr, error)) return false;
+    if (audio_ && !audio_->Finish(Seconds(framesIn_), error)) return false;
     const int status = av_write_trailer(format_);
     if (status < 0) return Failed("cannot finish the file", status, error);
     if (format_->pb != nullptr && format_->pb->error < 0) {
@@ -177,6 +182,30 @@ class VideoWriter final : public FrameSink {
   bool Failed(const std::string& what, int status, std::string* error) {
     *error = what + ": " + AvError(status);
     return false;
+  }
+
+  double Seconds(std::int64_t frames) const {
+    return static_cast<double>(frames) * settings_.rate.denominator / settings_.rate.numerator;
+  }
+
+  // The picture grown to the encoder's size: the background colour (opaque
+  // kinds) or transparency in the new columns and rows.
+  Image Padded(Image image) const {
+    const int width = codec_->width, height = codec_->height;
+    if (image.width == width && image.height == height) return image;
+    Image padded(width, height);
+    const bool opaque = !KeepsAlpha(settings_.kind);
+    const Rgb fill = settings_.background;
+    for (std::size_t i = 0; opaque && i < padded.pixels.size(); i += 4) {
+      padded.pixels[i] = fill.r;
+      padded.pixels[i + 1] = fill.g;
+      padded.pixels[i + 2] = fill.b;
+      padded.pixels[i + 3] = 255;
+    }
+    for (int y = 0; y < image.height; ++y) {
+      std::memcpy(padded.Row(y), image.Row(y), image.RowBytes());
+    }
+    return padded;
   }
 
   // The picture in the encoder's pixel format: RGBA as is, YUV through swscale
@@ -225,6 +254,7 @@ class VideoWriter final : public FrameSink {
   PacketPtr packet_;
   ScalePtr scale_;
   std::unique_ptr<PaletteFilter> palette_;
+  std::unique_ptr<AudioTrack> audio_;
   std::int64_t framesIn_ = 0;
 };
 

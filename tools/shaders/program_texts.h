@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "debris/debris_programs.h"
 #include "framework/fx_base.h"
 #include "glsl/framework.h"
 
@@ -17,8 +18,9 @@ struct ProgramTexts {
   std::string fragment;
 };
 
-// The main program, the pre and state programs when the instance has them, and every fixed
-// framework program whatever this instance's flags (their texts do not depend on them).
+// The main program, the pre and state programs when the instance has them, every fixed
+// framework program whatever this instance's flags (their texts do not depend on them), and the
+// debris programs.
 inline std::vector<ProgramTexts> ListProgramTexts(const FXBase& effect) {
   const std::string effectVertex = effect.VertexText();
   const std::string passVertex(kiv::glsl::framework_pass_vert);
@@ -38,6 +40,12 @@ inline std::vector<ProgramTexts> ListProgramTexts(const FXBase& effect) {
     std::string vertex(effect.ProgramVertexText(entry));
     std::string vName = vertexName(vertex, name);
     list.push_back({name, std::move(vName), std::move(vertex), effect.ProgramFragmentText(entry)});
+  }
+  for (const kiv::DebrisProgramText& entry : kiv::DebrisProgramTable()) {
+    const std::string name(entry.name);
+    std::string vertex(kiv::DebrisVertexText());
+    std::string vName = vertexName(vertex, name);
+    list.push_back({name, std::move(vName), std::move(vertex), entry.fragment});
   }
   return list;
 }

@@ -1,0 +1,47 @@
+#include "debris/debris_programs.h"
+
+#include "glsl/debris.h"
+#include "glsl/framework.h"
+
+namespace kiv {
+namespace {
+
+std::string Assemble(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+}  // namespace
+
+const std::vector<DebrisProgramText>& DebrisProgramTable() {
+  using namespace glsl;
+  static const std::vector<DebrisProgramText> table = {
+      {"debris_simulation", Assemble({debris_prelude, debris_hash, debris_simulation}),
+       &DebrisPrograms::simulation},
+      {"debris_atlas", Assemble({debris_prelude, debris_atlas}), &DebrisPrograms::atlas},
+      {"debris_render", Assemble({debris_prelude, debris_hash, debris_render}),
+       &DebrisPrograms::render},
+  };
+  return table;
+}
+
+std::string_view DebrisVertexText() { return glsl::framework_pass_vert; }
+
+bool DebrisPrograms::Build() {
+  for (const DebrisProgramText& entry : DebrisProgramTable()) {
+    if (!(this->*entry.program).Build(DebrisVertexText(), {}, entry.fragment)) {
+      Release();
+      return false;
+    }
+  }
+  return true;
+}
+
+void DebrisPrograms::Release() {
+  simulation.Release();
+  atlas.Release();
+  render.Release();
+}
+
+}  // namespace kiv

@@ -1,0 +1,34 @@
+#pragma once
+// The three debris programs: simulation step, atlas capture and render. All three use the
+// pipeline's pass vertex shader; their fragment texts are assembled from the GLSL pieces
+// of this folder.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/shader_program.h"
+
+namespace kiv {
+
+struct DebrisPrograms {
+  ShaderProgram simulation;
+  ShaderProgram atlas;
+  ShaderProgram render;
+
+  bool Ready() const { return simulation.Ready() && atlas.Ready() && render.Ready(); }
+  // Builds all three in table order; on the first failure none is kept.
+  bool Build();
+  void Release();
+};
+
+struct DebrisProgramText {
+  std::string_view name;  // also the stem of the dumped file
+  std::string fragment;
+  ShaderProgram DebrisPrograms::*program;
+};
+
+// What Build compiles, and what the shader dump writes.
+const std::vector<DebrisProgramText>& DebrisProgramTable();
+std::string_view DebrisVertexText();
+
+}  // namespace kiv

@@ -1,0 +1,48 @@
+# Shared by the kiv-preview end-to-end tests, which run the real window under a
+# virtual X server (Xvfb) with Mesa's software OpenGL.
+# Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN PROBE_PLUGIN
+set -uo pipefail
+KIV_PREVIEW=$1
+KIV_RENDER=$2
+CHECK=$3
+WORK=$4
+BROKEN_PLUGIN=${5:-}
+PROBE_PLUGIN=${6:-}
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$WORK" || exit 1
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
+
+# Without Xvfb there is no window to test: skip, except in CI, which installs it.
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  if [[ -n ${CI:-} ]]; then
+    echo "FAIL: xvfb-run is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+  echo "xvfb-run not found: skipped" >&2
+  exit 77
+fi
+
+# A display of its own for each run (-a), deep enough for a GL visual.
+run_preview() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$KIV_PREVIEW" "$@"
+}
+
+# "... the plug-in's picture is at X,Y WxH[; its input at X,Y WxH]" -> "X Y W H [X Y W H]"
+picture_rects() {
+  sed -n 's/.*picture is at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\(; its input at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\)\{0,1\}$/\1 \2 \3 \4 \6 \7 \8 \9/p' "$1"
+}

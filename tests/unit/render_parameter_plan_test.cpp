@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/presets/preset_json.h"
+#include "tools/render/parameter_plan.h"
+
+namespace kiv::render {
+namespace {
+
+presets::ParameterTable Table() {
+  presets::ParameterTable table(3);
+  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
+  table[1] = {1, "Tear", "Tear", ffgl::kTypeStandard, 0.5f, 0.0f, 1.0f, {}};
+  table[2] = {2,    "Render_Scale", "Render Scale", ffgl::kTypeOption,
+              0.0f, 0.0f,           1.0f,           {"Auto", "Full", "75%", "50%"}};
+  return table;
+}
+
+presets::Preset PresetOf(const std::string& text, const std::string& origin) {
+  presets::Preset preset;
+  std::string error;
+  EXPECT_TRUE(presets::ParsePreset(text, origin, &preset, &error)) << error;
+  return preset;
+}
+
+TEST(RenderParameterPlanTest, DefaultsThenPresetsInOrderThenEverySet) {
+  RenderOptions options;
+  options.presets.push_back(PresetOf(R"({"parameters": {"Strips": 6, "Tear": 0.9}})", "a.json"));
+  options.presets.push_back(PresetOf(R"({"parameters": {"Strips": 8}})", "b.json"));
+  options.assignments = {"Tear=0.2"};
+  ParameterPlan plan;
+  Failure failure;
+  ASSERT_TRUE(PlanParameters(options, Table(), &plan, &failure)) << failure.message;
+  EXPECT_EQ(plan.values, (std::vector<float>{8.0f, 0.2f, 0.0f}));
+  EXPECT_EQ(plan.saved, plan.values);
+}
+
+TEST(RenderParameterPlanTest, ADraftRendersAtHalfScaleButSavesTheRealValue) {
+  RenderOptions options;
+  options.draft = true;
+  options.assignments = {"Render_Scale=Full"};
+  ParameterPlan plan;
+  Failure failure;
+  ASSERT_TRUE(PlanParameters(options, Table(), &plan, &failure));
+  EXPECT_EQ(plan.values[2], 3.0f);  // "50%"
+  EXPECT_EQ(plan.saved[2], 1.0f);   // "Full"
+}
+
+TEST(RenderParameterPlanTest, PresetAndSetErrorsAreUsageErrors) {
+  struct Case {
+    std::string preset;
+    std::vector<std::string> assignments;
+    const char* message;
+  } cases[] = {
+      {"{\"parameters\": {\n\"Stripz\": 6}}", {}, "p.json:2: unknown parameter 'Stripz'"},
+      {"{}", {"Tear=0x10"}, "bad value '0x10' for Tear"},
+      {"{}", {"Render_Scale=25%"}, "unknown label '25%' for Render Scale"},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    options.presets.push_back(PresetOf(c.preset, "p.json"));
+    options.assignments = c.assignments;
+    ParameterPlan plan;
+    Failure failure;
+    EXPECT_FALSE(PlanParameters(options, Table(), &plan, &failure)) << c.message;
+    EXPECT_EQ(failure.code, ExitCode::kUsage);
+    EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << failure.message;
+  }
+}
+
+}  // namespace
+}  // namespace kiv::render

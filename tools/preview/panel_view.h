@@ -1,0 +1,68 @@
+#pragma once
+// The panel on the right of the window: what plays and how fast, the
+// transport and clock, the parameters, looks and presets, the view and the
+// stage times. Edits to the parameters and the transport happen here at once;
+// whatever needs the rest of the preview (files, the clipboard, the input)
+// comes back as a request.
+#include <optional>
+#include <string>
+
+#include "tools/presets/render_values.h"
+#include "tools/preview/compositor.h"
+#include "tools/preview/messages.h"
+#include "tools/preview/panel_model.h"
+#include "tools/preview/stage_times.h"
+#include "tools/preview/transport.h"
+
+namespace kiv::preview {
+
+// What the panel shows but does not change.
+struct PanelFacts {
+  std::string input;  // "the demo subject", "clip.mov (h264)"
+  int width = 0;      // the plug-in's frame
+  int height = 0;
+  double pluginFps = 0.0;  // frames the plug-in drew in the last second
+  double windowFps = 0.0;
+  std::optional<double> inputSeconds;  // one pass of the input, when it ends
+  bool stageTimesOn = false;           // FX_PASS_TIMES was set for the plug-in
+  bool canReadStageTimes = false;
+  std::optional<StageTimes> stageTimes;
+  std::string renderCommand;  // the last one copied
+  std::string fatal;          // set: the preview could not start; the panel says why
+};
+
+// The panel's own fields and choices.
+struct PanelState {
+  double bpm = 120.0;
+  Background background;
+  bool sideBySide = false;
+  std::string fpsText = "30";
+  std::string presetPath = "kiv_look.json";
+  std::string description;
+  std::string inputPath;
+  int look = 0;  // position in the built-in looks
+};
+
+struct PanelRequests {
+  bool savePreset = false;
+  bool loadPreset = false;
+  bool loadLook = false;
+  bool copyRenderCommand = false;
+  bool openInput = false;
+  bool openDemo = false;
+  bool openWebcam = false;
+  bool fullscreen = false;
+  bool quit = false;
+  std::optional<presets::FrameRate> rate;  // a new frame rate was typed
+  bool bpmChanged = false;
+  bool backgroundChanged = false;
+};
+
+// Draws the panel as a fixed window at x .. x + width of a window `height` tall.
+PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, Transport* transport,
+                        PanelState* state, Messages* messages, const PanelFacts& facts);
+
+// The panel of a preview that could not start: the reason and a Quit button.
+PanelRequests DrawFatalPanel(float width, float height, const std::string& reason);
+
+}  // namespace kiv::preview

@@ -1,0 +1,68 @@
+#include "tools/preview/parameter_widgets.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <string>
+
+namespace kiv::preview {
+namespace {
+
+void DrawSlider(PanelModel& model, std::size_t position, const ParameterWidget& widget) {
+  float value = model.Value(position);
+  // Values outside the range (from a preset or --set) stay as they are until
+  // the slider is moved; the slider then shows its nearest end.
+  if (ImGui::SliderFloat(widget.label.c_str(), &value, widget.minimum, widget.maximum, "%.3f")) {
+    model.Set(position, value);
+  }
+}
+
+void DrawCombo(PanelModel& model, std::size_t position, const ParameterWidget& widget) {
+  const int chosen = model.OptionIndex(position);
+  char other[48];
+  std::snprintf(other, sizeof other, "(value %g)", static_cast<double>(model.Value(position)));
+  const char* shown = chosen >= 0 ? widget.labels[static_cast<std::size_t>(chosen)].c_str() : other;
+  if (!ImGui::BeginCombo(widget.label.c_str(), shown)) return;
+  for (std::size_t option = 0; option < widget.labels.size(); ++option) {
+    const bool selected = static_cast<int>(option) == chosen;
+    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) model.Choose(position, option);
+    if (selected) ImGui::SetItemDefaultFocus();
+  }
+  ImGui::EndCombo();
+}
+
+}  // namespace
+
+void DrawParameterWidgets(PanelModel& model) {
+  const auto& widgets = model.Widgets();
+  for (std::size_t position = 0; position < widgets.size(); ++position) {
+    const ParameterWidget& widget = widgets[position];
+    ImGui::PushID(static_cast<int>(position));
+    ImGui::BeginDisabled(model.IsDefault(position));
+    if (ImGui::SmallButton("R")) model.Reset(position);
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+      ImGui::SetTooltip("Reset %s to %g", widget.label.c_str(),
+                        static_cast<double>(widget.defaultValue));
+    }
+    ImGui::SameLine();
+    switch (widget.kind) {
+      case WidgetKind::kSlider:
+        DrawSlider(model, position, widget);
+        break;
+      case WidgetKind::kCombo:
+        DrawCombo(model, position, widget);
+        break;
+      case WidgetKind::kUnsupported:
+        ImGui::TextDisabled("%s: type %u, not shown", widget.label.c_str(), widget.type);
+        break;
+    }
+    if (!widget.note.empty() && ImGui::IsItemHovered()) {
+      ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
+                        widget.note.c_str());
+    }
+    ImGui::PopID();
+  }
+}
+
+}  // namespace kiv::preview

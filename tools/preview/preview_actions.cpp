@@ -1,0 +1,217 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/presets/looks.h"
+#include "tools/presets/preset_json.h"
+#include "tools/presets/render_merge.h"
+#include "tools/preview/layout.h"
+#include "tools/preview/preset_file.h"
+#include "tools/preview/preview_app.h"
+#include "tools/preview/preview_paths.h"
+#include "tools/preview/render_command.h"
+#include "tools/render/png_io.h"
+
+// What the keys, dropped files and the panel's buttons ask of the preview.
+namespace kiv::preview {
+
+void PreviewApp::HandleKeys() {
+  for (Key key : window_->TakeKeys()) {
+    switch (key) {
+      case Key::kPlayPause:
+        transport_->TogglePlay();
+        break;
+      case Key::kStepBack:
+        transport_->Step(-1);
+        break;
+      case Key::kStepForward:
+        transport_->Step(1);
+        break;
+      case Key::kFullscreen:
+        window_->ToggleFullscreen();
+        break;
+      case Key::kQuit:
+        window_->RequestClose();
+        break;
+    }
+  }
+}
+
+void PreviewApp::HandleDrops() {
+  for (const std::string& path : window_->TakeDroppedPaths()) {
+    if (IsPresetPath(path)) {
+      LoadPresetFile(path);
+    } else if (OpenInput(path)) {
+      panel_.inputPath = path;
+    }
+  }
+}
+
+void PreviewApp::HandleRequests(const PanelRequests& requests) {
+  if (requests.rate) {
+    transport_->SetRate(*requests.rate);
+    chosen_.fps = *requests.rate;
+    panel_.fpsText = presets::FormatFrameRate(*requests.rate);
+  }
+  if (requests.bpmChanged) {
+    chosen_.bpm = panel_.bpm;
+    transport_->Redraw();
+  }
+  if (requests.backgroundChanged && !panel_.background.checkerboard) {
+    chosen_.background = panel_.background.colour;
+  }
+  if (requests.loadPreset) LoadPresetFile(panel_.presetPath);
+  if (requests.loadLook) {
+    const auto& looks = presets::BuiltInLooks();
+    if (panel_.look >= 0 && panel_.look < static_cast<int>(looks.size()))
+      LoadLook(looks[static_cast<std::size_t>(panel_.look)].name);
+  }
+  if (requests.savePreset) SavePreset();
+  if (requests.copyRenderCommand) CopyRenderCommand();
+  if (requests.openInput) OpenInput(panel_.inputPath);
+  if (requests.openDemo && OpenInput("")) panel_.inputPath.clear();
+  if (requests.openWebcam) OpenInput(kDefaultWebcam);
+  if (requests.fullscreen) window_->ToggleFullscreen();
+  if (requests.quit) window_->RequestClose();
+}
+
+bool PreviewApp::OpenInput(const std::string& input) {
+  render::Failure failure;
+  auto feed = InputFeed::Open(input, DemoSize(), &failure);
+  if (!feed) {
+    messages_.Error(failure.message + "; still playing " + feed_->Describe());
+    return false;
+  }
+  const presets::FrameSize size = RenderSize(*feed);
+  std::string error;
+  if (!plugin_->Resize(size.width, size.height, &error)) {
+    messages_.Error(error);
+    return false;
+  }
+  for (const std::string& warning : feed->Warnings()) messages_.Warning(warning);
+  feed_ = std::move(feed);
+  feed_->Start(size.width, size.height);
+  if (!chosen_.fps && feed_->Rate()) {
+    transport_->SetRate(*feed_->Rate());
+    panel_.fpsText = presets::FormatFrameRate(*feed_->Rate());
+  }
+  // A new input starts from its beginning.
+  transport_->Scrub(0.0);
+  messages_.Note("playing " + feed_->Describe());
+  SetTitle();
+  return true;
+}
+
+void PreviewApp::LoadPresetFile(const std::string& path) {
+  presets::Preset preset;
+  std::string error;
+  if (!presets::ReadPresetFile(path, &preset, &error)) {
+    messages_.Error(error);
+    return;
+  }
+  panel_.presetPath = path;
+  ApplyPreset(preset);
+}
+
+void PreviewApp::LoadLook(const std::string& name) {
+  presets::Preset preset;
+  std::string error;
+  if (!presets::LoadLook(name, &preset, &error)) {
+    messages_.Error(error);
+    return;
+  }
+  ApplyPreset(preset);
+}
+
+void PreviewApp::ApplyPreset(const presets::Preset& preset) {
+  std::vector<presets::ResolvedParameter> values;
+  std::vector<std::string> warnings;
+  std::string error;
+  if (!presets::ResolvePreset(preset, model_->Table(), &values, &warnings, &error)) {
+    messages_.Error(error);
+    return;
+  }
+  for (const std::string& warning : warnings) messages_.Warning(warning);
+  // A preset is a whole look: what it leaves out is at its default.
+  std::vector<float> all;
+  for (const host::ParameterInfo& info : model_->Table()) all.push_back(info.defaultValue);
+  for (const presets::ResolvedParameter& value : values) {
+    for (std::size_t i = 0; i < model_->Table().size(); ++i) {
+      if (model_->Table()[i].index == value.index) all[i] = value.value;
+    }
+  }
+  model_->SetAll(all);
+  if (!preset.description.empty()) panel_.description = preset.description;
+  ApplyRenderSettings(preset.render);
+  messages_.Note("loaded " + preset.origin);
+}
+
+void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
+  presets::MergeRenderSettings(settings, &chosen_);
+  if (settings.bpm) {
+    panel_.bpm = *settings.bpm;
+    transport_->Redraw();
+  }
+  if (settings.fps) {
+    transport_->SetRate(*settings.fps);
+    panel_.fpsText = presets::FormatFrameRate(*settings.fps);
+  }
+  if (settings.background) panel_.background.colour = *settings.background;
+  if (settings.size &&
+      (settings.size->width != plugin_->Width() || settings.size->height != plugin_->Height())) {
+    // The input is prepared at the plug-in's size: open it again at the new one.
+    const std::string input = feed_->Input();
+    OpenInput(input);
+  }
+}
+
+void PreviewApp::SavePreset() {
+  std::string error;
+  if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), chosen_,
+                      panel_.description, &error)) {
+    messages_.Error(error);
+    return;
+  }
+  messages_.Note("saved the preset " + panel_.presetPath + " (kiv-render --preset " +
+                 panel_.presetPath + " reads it)");
+}
+
+void PreviewApp::CopyRenderCommand() {
+  RenderCommandFacts facts;
+  facts.program = RenderProgramPath();
+  facts.input = feed_->Input();
+  facts.inputIsWebcam = feed_->Live();
+  facts_.renderCommand = RenderCommandLine(facts, model_->Table(), model_->Values(), chosen_);
+  window_->SetClipboard(facts_.renderCommand);
+  std::printf("%s\n", facts_.renderCommand.c_str());
+  std::fflush(stdout);
+  if (feed_->Live()) {
+    messages_.Warning("kiv-render cannot record a webcam: the command renders the demo subject");
+  }
+}
+
+bool PreviewApp::WriteScreenshot() {
+  if (screenshotWritten_) return true;
+  screenshotWritten_ = true;
+  const render::Image image = window_->ReadPixels();
+  std::string error;
+  if (!render::WritePng(options_.screenshot, image, false, &error)) {
+    std::fprintf(stderr, "kiv-preview: error: cannot write the screenshot: %s\n", error.c_str());
+    return false;
+  }
+  const PictureLayout layout =
+      LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
+                     plugin_->Width(), plugin_->Height(), panel_.sideBySide);
+  // Where the pictures are, so that scripts can find them in the screenshot.
+  std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
+              options_.screenshot.c_str(), image.width, image.height, layout.output.x,
+              layout.output.y, layout.output.width, layout.output.height);
+  if (panel_.sideBySide) {
+    std::printf("; its input at %d,%d %dx%d", layout.input.x, layout.input.y, layout.input.width,
+                layout.input.height);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace kiv::preview

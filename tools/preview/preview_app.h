@@ -1,0 +1,84 @@
+#pragma once
+// kiv-preview as a whole: the window, the plug-in drawing into it, the input
+// feeding it and the panel steering it, in one loop of window frames.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tools/presets/preset.h"
+#include "tools/preview/compositor.h"
+#include "tools/preview/frame_rate_meter.h"
+#include "tools/preview/input_feed.h"
+#include "tools/preview/messages.h"
+#include "tools/preview/panel_model.h"
+#include "tools/preview/panel_view.h"
+#include "tools/preview/plugin_host.h"
+#include "tools/preview/preview_options.h"
+#include "tools/preview/preview_window.h"
+#include "tools/preview/stage_times.h"
+#include "tools/preview/transport.h"
+#include "tools/render/failure.h"
+
+namespace kiv::preview {
+
+class PreviewApp {
+ public:
+  explicit PreviewApp(PreviewOptions options);
+  ~PreviewApp();
+
+  // Runs until the window closes (or --frames are drawn); the exit code.
+  int Run();
+
+ private:
+  // Opens the input, the window, the plug-in and the panel; a failure stops
+  // the preview with its exit code.
+  render::Failure Start();
+  int StopWith(const render::Failure& failure);
+  void Loop();
+  void HandleKeys();
+  void HandleDrops();
+  void HandleRequests(const PanelRequests& requests);
+  void DrawPluginFrame(double seconds);
+  void UpdateFacts(double now);
+  void SetTitle();
+  bool Ended() const;
+
+  bool OpenInput(const std::string& input);
+  void LoadPresetFile(const std::string& path);
+  void LoadLook(const std::string& name);
+  void ApplyPreset(const presets::Preset& preset);
+  void ApplyRenderSettings(const presets::RenderSettings& settings);
+  void SavePreset();
+  void CopyRenderCommand();
+  bool WriteScreenshot();
+
+  presets::FrameSize RenderSize(const InputFeed& feed) const;
+  presets::FrameSize DemoSize() const;
+
+  PreviewOptions options_;
+  // Render settings the user chose (command line, presets, panel), handed on
+  // by "Save preset" and "Copy render command".
+  presets::RenderSettings chosen_;
+  Messages messages_;
+  std::unique_ptr<StageTimesTap> tap_;
+  bool stageTimesOn_ = false;
+  // GL owners after the window, so that they go first, while its context lives.
+  std::unique_ptr<PreviewWindow> window_;
+  std::unique_ptr<Compositor> compositor_;
+  std::unique_ptr<PluginHost> plugin_;
+  std::unique_ptr<PanelModel> model_;
+  std::unique_ptr<InputFeed> feed_;
+  std::unique_ptr<Transport> transport_;
+  PanelState panel_;
+  PanelFacts facts_;
+  FrameRateMeter pluginRate_;
+  FrameRateMeter windowRate_;
+  std::string fatal_;  // the preview could not start: shown until the window closes
+  std::string lastDrawError_;
+  std::int64_t framesDrawn_ = 0;
+  int windowFramesSinceEnd_ = 0;
+  bool screenshotWritten_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace kiv::preview

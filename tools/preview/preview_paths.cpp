@@ -1,0 +1,32 @@
+#include "tools/preview/preview_paths.h"
+
+#include <cctype>
+
+namespace kiv::preview {
+
+std::filesystem::path OwnFolder() {
+  std::error_code code;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", code);
+  return code ? std::filesystem::path(".") : self.parent_path();
+}
+
+std::string DefaultPluginPath() { return (OwnFolder() / "Kiv_Sorvaneth.so").string(); }
+
+std::string RenderProgramPath() {
+  const std::filesystem::path program = OwnFolder() / "kiv-render";
+  std::error_code code;
+  if (!std::filesystem::exists(program, code)) return "kiv-render";
+  const std::filesystem::path relative = std::filesystem::relative(program, code);
+  if (!code && !relative.empty() && *relative.begin() != "..") {
+    return relative.has_parent_path() ? relative.string() : "./" + relative.string();
+  }
+  return program.string();
+}
+
+bool IsPresetPath(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".json";
+}
+
+}  // namespace kiv::preview

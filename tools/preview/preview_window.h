@@ -1,0 +1,65 @@
+#pragma once
+// The preview's window: GLFW with an OpenGL 4.1 core context, Dear ImGui on
+// top, and the few window events the preview reacts to (keys, dropped files).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/render/image.h"
+
+struct GLFWwindow;
+
+namespace kiv::preview {
+
+enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kQuit };
+
+class PreviewWindow {
+ public:
+  // Opens the window, makes its context current, loads the host's GL entry
+  // points and starts Dear ImGui with its GLFW and OpenGL 3 back ends. Null
+  // with `error` when there is no display or no 4.1 core context.
+  static std::unique_ptr<PreviewWindow> Open(int width, int height, const std::string& title,
+                                             std::string* error);
+  ~PreviewWindow();
+  PreviewWindow(const PreviewWindow&) = delete;
+  PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  bool ShouldClose() const;
+  void RequestClose();
+  // Handles pending events; with `waitSeconds` > 0 first waits that long at
+  // most for one (the preview sleeps while nothing moves).
+  void PollEvents(double waitSeconds);
+  // Events since the last call. Keys typed into a text field are the field's.
+  std::vector<Key> TakeKeys();
+  std::vector<std::string> TakeDroppedPaths();
+
+  void BeginFrame();  // a new Dear ImGui frame
+  void EndFrame();    // draws the panel over what is in the window
+  void Swap();
+  // The back buffer as drawn so far: top row first, opaque.
+  render::Image ReadPixels() const;
+
+  int FramebufferWidth() const;
+  int FramebufferHeight() const;
+  int Width() const;  // in screen coordinates, as Dear ImGui lays out
+  int Height() const;
+  void ToggleFullscreen();
+  void SetTitle(const std::string& title);
+  void SetClipboard(const std::string& text);
+  // GL_RENDERER of the context: "llvmpipe (LLVM 15.0.6, 256 bits)".
+  std::string Renderer() const;
+
+ private:
+  PreviewWindow() = default;
+  static void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
+  static void OnDrop(GLFWwindow* window, int count, const char** paths);
+
+  GLFWwindow* window_ = nullptr;
+  bool imguiStarted_ = false;
+  bool fullscreen_ = false;
+  int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;
+  std::vector<Key> keys_;
+  std::vector<std::string> dropped_;
+};
+
+}  // namespace kiv::preview
