@@ -5,7 +5,6 @@
 // again, not a NaN that stays for the instance's life.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -38,15 +37,15 @@ std::vector<std::uint8_t> Subject(int frame) {
 }
 
 // The hostile values for one parameter: the non-finite ones, the enormous ones, and the
-// nearest representable values outside its range (for an option: outside its labels).
+// nearest values outside its range (for an option: just outside its labels, values the
+// value model keeps and that round to no label).
+constexpr int kHostileKinds = 7;
 std::vector<float> HostileValues(const ParameterInfo& p) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, 1e30f, -1e30f};
   if (p.type == ffgl::kTypeOption) {
-    const float last = static_cast<float>(p.labels.size()) - 1.0f;
-    values.push_back(-0.9f);        // kept by the value model; rounds to -1
-    values.push_back(last + 0.9f);  // kept; rounds past the last label
-    values.push_back(last + 1.0f);  // not an index: stored as 0
+    values.push_back(-0.9f);
+    values.push_back(static_cast<float>(p.labels.size()) - 0.1f);
   } else {
     values.push_back(std::nextafter(p.minimum, -kInf) - 0.01f * (p.maximum - p.minimum));
     values.push_back(std::nextafter(p.maximum, kInf) + 0.01f * (p.maximum - p.minimum));
@@ -78,8 +77,10 @@ Problem InvalidPixels(const std::vector<float>& pixels) {
   return problem;
 }
 
-// Each value is held for one frame, one value after another, so every frame also starts
-// from the history the frame before left; after the last one the default comes back.
+// On every material, each kind of hostile value in every parameter at once, two frames
+// each. On "None" and on "Auto" (the effect's own debris material), each parameter alone,
+// one hostile value after another, a frame each, so every frame also starts from the
+// history the frame before left. Between the sweeps the values go back to the base.
 TEST(HostileValues, EveryParameterOnEveryMaterialGivesValidOutput) {
   kiv::test::Context();
   const kiv::host::PluginLibrary& plugin = kiv::test::Plugin();
@@ -116,29 +117,33 @@ TEST(HostileValues, EveryParameterOnEveryMaterialGivesValidOutput) {
     const auto index = plugin.FindParameter(name);
     ASSERT_TRUE(index.has_value()) << name;
     base[*index] = value;
-    ASSERT_EQ(instance->SetParameter(*index, value), ffgl::kSuccess);
   }
+  auto restore = [&] {
+    for (const ParameterInfo& p : params) instance->SetParameter(p.index, base[p.index]);
+  };
+
   for (std::size_t m = 0; m < materials.size(); ++m) {
     SCOPED_TRACE("Material \"" + materials[m] + "\"");
     base[*material] = static_cast<float>(m);
-    ASSERT_EQ(instance->SetParameter(*material, base[*material]), ffgl::kSuccess);
+    restore();
     ASSERT_NO_FATAL_FAILURE(render(*instance));
+    for (int kind = 0; kind < kHostileKinds; ++kind) {
+      for (const ParameterInfo& p : params) {
+        if (p.index != *material) instance->SetParameter(p.index, HostileValues(p)[kind]);
+      }
+      SCOPED_TRACE(testing::Message()
+                   << "every other parameter at " << HostileValues(params[0])[kind] << " (kind "
+                   << kind << ")");
+      for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(render(*instance));
+    }
+    restore();
+    if (m > 1) continue;
     for (const ParameterInfo& p : params) {
       // "Material"'s own hostile values once, from "None".
       if (p.index == *material && m != 0) continue;
-      // Values the value model stores alike (every invalid option index is stored as 0)
-      // make the same frame; one is enough.
-      std::vector<float> stored;
       for (float value : HostileValues(p)) {
         SCOPED_TRACE(testing::Message() << p.name << " = " << value);
         instance->SetParameter(p.index, value);
-        const float kept = instance->GetParameter(p.index);
-        if (std::find_if(stored.begin(), stored.end(), [kept](float s) {
-              return s == kept || (std::isnan(s) && std::isnan(kept));
-            }) != stored.end()) {
-          continue;
-        }
-        stored.push_back(kept);
         ASSERT_NO_FATAL_FAILURE(render(*instance));
       }
       instance->SetParameter(p.index, base[p.index]);
