@@ -7,6 +7,7 @@
 
 #include "fields/field_set.h"
 #include "framework/frame_inputs.h"
+#include "framework/frame_log.h"
 #include "framework/frame_math.h"
 #include "framework/render_target.h"
 #include "framework/shader_program.h"
@@ -186,6 +187,8 @@ class FXBase : public ffglqs::Effect {
   bool BuildListed(kiv::ShaderProgram Programs::*program);
 
   Programs programs_;
+  // Performance monitor: this instance's frame log (the pass timer is process-wide).
+  kiv::perf::FrameLog frameLog_;
 
   // Render targets of the pipeline and the analysis fields.
   kiv::FieldSet fields_;
