@@ -1,13 +1,13 @@
 // kiv-bench: where does a frame of the plug-in go? Runs the real plug-in through the host
 // library at several output sizes on the built-in demo subject and prints, per size, the
-// pass timer's eight stage times, the whole frame, a plain copy of the input, and the
-// ratios frame / plain copy and frame / main pass from the same run; then what the first
-// and the second instance on one context cost to make.
+// pass timer's eight stage times, the whole frame, a plain copy of the input, and the ratios
+// frame / plain copy and frame / main pass from the same run; before that, what the first
+// and the second instance on one context cost to make. With --baseline, a second build of
+// the plug-in runs frame for frame alongside, so both meet the same machine load.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/plain_copy.h"
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_context.h"
@@ -46,38 +47,23 @@ struct Options {
   std::vector<FrameSize> sizes;
   int frames = 15;
   std::string plugin;
+  std::string baseline;
   std::vector<std::string> assignments;
 };
 
-struct SizeResult {
-  FrameSize size;
-  host::PassTimes stages;
-  double frameMs = 0.0;  // median wall time of a frame call, pass timer off
-  double copyMs = 0.0;   // median wall time of the plain copy
+// One build of the plug-in, loaded twice: with the pass timer, and without it for the frame
+// times (the pass timer waits for the GPU at every stage).
+struct Build {
+  std::string label;
+  std::string path;
+  std::unique_ptr<host::PluginLibrary> timed;
+  std::unique_ptr<host::PluginLibrary> plain;
 };
 
-double Milliseconds() {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
-
-// Wall time of `work` with the GL queue empty before and drained after.
-template <typename Work>
-double Timed(Work&& work) {
-  glFinish();
-  const double start = Milliseconds();
-  work();
-  glFinish();
-  return Milliseconds() - start;
-}
+struct Row {
+  host::PassTimes stages;
+  Cost frame;  // median of a frame call with the pass timer off
+};
 
 std::string DefaultPluginPath() {
   std::error_code code;
@@ -113,10 +99,10 @@ std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, bool pass
 
 // The demo subject at one size: a few premultiplied pictures, bottom row first, and the
 // host's input texture and framebuffer.
-class Stage {
+class Scene {
  public:
-  explicit Stage(FrameSize size)
-      : size_(size), input_(size.width, size.height), output_(size.width, size.height) {
+  explicit Scene(FrameSize size)
+      : input_(size.width, size.height), output_(size.width, size.height) {
     for (int i = 0; i < kPictures; ++i) {
       render::Image picture = render::DrawDemoSubject(size.width, size.height, i / kFps);
       render::Premultiply(picture);
@@ -125,26 +111,24 @@ class Stage {
     }
   }
 
-  // Uploads picture `index` and sends its time and beat.
-  void Prepare(host::PluginInstance& instance, int index) {
+  // Uploads picture `index`, sends its time and beat and makes the frame call; answers the
+  // call's cost alone.
+  Cost Frame(host::PluginInstance& instance, int index, bool* ok) {
     input_.Upload(pictures_[static_cast<std::size_t>(index % kPictures)]);
     const double seconds = index / kFps;
     instance.SetTime(seconds);
     const double bars = seconds * kBpm / 240.0;
     instance.SetBeat(kBpm, static_cast<float>(bars - static_cast<long long>(bars)));
+    return Measure([&] {
+      if (instance.ProcessFrame(&input_, output_) != ffgl::kSuccess) *ok = false;
+    });
   }
 
-  // The frame call alone, in milliseconds.
-  double Frame(host::PluginInstance& instance, bool* ok) {
-    return Timed([&] { *ok = instance.ProcessFrame(&input_, output_) == ffgl::kSuccess && *ok; });
-  }
-
-  double Copy(const PlainCopy& copy) {
-    return Timed([&] { copy.Draw(input_, output_); });
+  Cost Copy(const PlainCopy& copy) {
+    return Measure([&] { copy.Draw(input_, output_); });
   }
 
  private:
-  FrameSize size_;
   host::InputTexture input_;
   host::HostFramebuffer output_;
   std::vector<std::vector<std::uint8_t>> pictures_;
@@ -158,24 +142,30 @@ class Bench {
     std::string error;
     context_ = host::GlContext::CreateHeadless(&error);
     if (!context_) return Fail("no OpenGL 4.1 context: " + error);
-    // Two copies of the plug-in: one with the pass timer, one without it for the frame
-    // times (the pass timer waits for the GPU after every stage).
-    plain_ = LoadCopy(options_.plugin, false, &error);
-    if (plain_) timed_ = LoadCopy(options_.plugin, true, &error);
-    if (!plain_ || !timed_) return Fail(error);
+    if (!options_.baseline.empty() && !AddBuild("baseline", options_.baseline)) return 1;
+    if (!AddBuild(options_.baseline.empty() ? "" : "current", options_.plugin)) return 1;
     copy_ = std::make_unique<PlainCopy>();
     if (!copy_->Ready()) return Fail("cannot build the plain copy program");
 
-    std::printf("kiv-bench: %s on %s\n", options_.plugin.c_str(),
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    if (!MeasureInstantiation()) return 1;
-    std::vector<SizeResult> results;
-    for (const FrameSize& size : options_.sizes) {
-      SizeResult result;
-      if (!MeasureSize(size, &result)) return 1;
-      results.push_back(result);
-      PrintRow(result, results.size() == 1);
+    std::printf("kiv-bench on %s; %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                options_.assignments.empty() ? "default parameters" : "parameters as set");
+    for (const Build& build : builds_) {
+      std::printf("%s%s%s\n", build.label.c_str(), build.label.empty() ? "" : ": ",
+                  build.path.c_str());
     }
+    for (Build& build : builds_) {
+      if (!MeasureInstantiation(build)) return 1;
+    }
+    PrintHeading();
+    for (const FrameSize& size : options_.sizes) {
+      if (!MeasureSize(size)) return 1;
+    }
+    std::printf(
+        "\nstage ms: the pass timer's means over %d frames; sum: their total; frame, copy: "
+        "medians of %d\nframe calls with the pass timer off and of a plain copy of the input, in "
+        "process CPU ms (wall ms in brackets);\nframe/copy from CPU times, frame/main = sum / "
+        "main.\n",
+        kPassTimerFrames, options_.frames);
     return 0;
   }
 
@@ -183,6 +173,16 @@ class Bench {
   int Fail(const std::string& message) {
     std::fprintf(stderr, "kiv-bench: error: %s\n", message.c_str());
     return 1;
+  }
+
+  bool AddBuild(const std::string& label, const std::string& path) {
+    Build build{label, path, nullptr, nullptr};
+    std::string error;
+    build.timed = LoadCopy(path, true, &error);
+    if (build.timed) build.plain = LoadCopy(path, false, &error);
+    if (!build.timed || !build.plain) return Fail(error) == 0;
+    builds_.push_back(std::move(build));
+    return true;
   }
 
   std::unique_ptr<host::PluginInstance> Instantiate(host::PluginLibrary& library, FrameSize size) {
@@ -204,91 +204,118 @@ class Bench {
     return instance;
   }
 
-  // The first instance of the process compiles every program; the second, on the same
-  // context, takes them from the program cache.
-  bool MeasureInstantiation() {
+  // The first instance of a library compiles every program (the driver compiles the last
+  // pieces at the first draw); the second, on the same context, takes them from the
+  // program cache.
+  bool MeasureInstantiation(Build& build) {
     const FrameSize size = options_.sizes.front();
+    Scene scene(size);
     std::unique_ptr<host::PluginInstance> first, second;
-    const double cold = Timed([&] { first = Instantiate(*plain_, size); });
-    const double warm = Timed([&] { second = Instantiate(*plain_, size); });
-    if (!first || !second) return false;
-    Stage stage(size);
+    const Cost cold = Measure([&] { first = Instantiate(*build.plain, size); });
+    if (!first) return false;
     bool ok = true;
-    stage.Prepare(*first, 0);
-    const double firstFrame = stage.Frame(*first, &ok);
-    stage.Prepare(*second, 0);
-    const double secondFrame = stage.Frame(*second, &ok);
+    const Cost coldFrame = scene.Frame(*first, 0, &ok);
+    const Cost warm = Measure([&] { second = Instantiate(*build.plain, size); });
+    if (!second) return false;
+    const Cost warmFrame = scene.Frame(*second, 0, &ok);
     if (!ok) return Fail("the plug-in failed a frame") == 0;
     std::printf(
-        "instantiation at %dx%d: first instance %.1f ms (first frame %.1f ms), second on the "
-        "same context %.1f ms (first frame %.1f ms)\n",
-        size.width, size.height, cold, firstFrame, warm, secondFrame);
+        "%s%sinstantiation at %dx%d, wall ms: first instance %.0f + first frame %.0f, second "
+        "instance on the same context %.1f + first frame %.0f\n",
+        build.label.c_str(), build.label.empty() ? "" : " ", size.width, size.height, cold.wall,
+        coldFrame.wall, warm.wall, warmFrame.wall);
     return true;
   }
 
-  bool MeasureSize(FrameSize size, SizeResult* result) {
-    result->size = size;
-    Stage stage(size);
+  // Every build renders the same frames, one after the other, so that a change of machine
+  // load meets all of them alike.
+  bool MeasureSize(FrameSize size) {
+    Scene scene(size);
     bool ok = true;
+    std::vector<Row> rows(builds_.size());
     {
-      // The pass timer prints every 30th frame of its library: one window to warm up, one
-      // to measure.
-      auto instance = Instantiate(*timed_, size);
-      if (!instance) return false;
+      std::vector<std::unique_ptr<host::PluginInstance>> instances;
+      for (Build& build : builds_) {
+        instances.push_back(Instantiate(*build.timed, size));
+        if (!instances.back()) return false;
+      }
+      // Each library prints its averages at its 30th and 60th frame: one window to warm up,
+      // one to measure.
       host::StreamCapture capture(stderr);
       for (int i = 0; i < 2 * kPassTimerFrames; ++i) {
-        stage.Prepare(*instance, i);
-        stage.Frame(*instance, &ok);
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          scene.Frame(*instances[b], i, &ok);
+          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
+          if (!lines.empty()) rows[b].stages = lines.back();
+        }
       }
-      const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Finish());
-      if (lines.empty()) return Fail("the plug-in printed no pass times") == 0;
-      result->stages = lines.back();
     }
     {
-      auto instance = Instantiate(*plain_, size);
-      if (!instance) return false;
-      std::vector<double> frames;
-      for (int i = 0; i < kWarmUpFrames + options_.frames; ++i) {
-        stage.Prepare(*instance, i);
-        const double ms = stage.Frame(*instance, &ok);
-        if (i >= kWarmUpFrames) frames.push_back(ms);
+      std::vector<std::unique_ptr<host::PluginInstance>> instances;
+      for (Build& build : builds_) {
+        instances.push_back(Instantiate(*build.plain, size));
+        if (!instances.back()) return false;
       }
-      result->frameMs = Median(frames);
+      std::vector<std::vector<Cost>> frames(builds_.size());
+      for (int i = 0; i < kWarmUpFrames + options_.frames; ++i) {
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          const Cost cost = scene.Frame(*instances[b], i, &ok);
+          if (i >= kWarmUpFrames) frames[b].push_back(cost);
+        }
+      }
+      for (std::size_t b = 0; b < builds_.size(); ++b) rows[b].frame = MedianCost(frames[b]);
     }
     if (!ok) return Fail("the plug-in failed a frame") == 0;
-    std::vector<double> copies;
+    std::vector<Cost> copies;
     for (int i = 0; i < kWarmUpFrames + options_.frames; ++i) {
-      const double ms = stage.Copy(*copy_);
-      if (i >= kWarmUpFrames) copies.push_back(ms);
+      const Cost cost = scene.Copy(*copy_);
+      if (i >= kWarmUpFrames) copies.push_back(cost);
     }
-    result->copyMs = Median(copies);
+    const Cost copy = MedianCost(copies);
+    for (std::size_t b = 0; b < builds_.size(); ++b) {
+      if (rows[b].stages.stages.empty()) return Fail("the plug-in printed no pass times") == 0;
+      PrintRow(size, builds_[b].label, rows[b], copy);
+    }
+    if (builds_.size() == 2) PrintComparison(rows[0], rows[1]);
+    std::fflush(stdout);
     return true;
   }
 
-  void PrintRow(const SizeResult& result, bool heading) {
-    if (heading) {
-      std::printf("\nstage ms: pass timer, mean of %d frames; frame and copy ms: median of %d\n",
-                  kPassTimerFrames, options_.frames);
-      std::printf("%-11s", "size");
-      for (const auto& stage : result.stages.stages) std::printf(" %7s", stage.first.c_str());
-      std::printf(" %8s %8s %8s %10s %10s\n", "sum", "frame", "copy", "frame/copy", "frame/main");
+  void PrintHeading() {
+    std::printf("\n%-18s", "size");
+    for (const char* stage : {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"}) {
+      std::printf(" %7s", stage);
     }
-    char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", result.size.width, result.size.height);
-    std::printf("%-11s", size);
-    for (const auto& stage : result.stages.stages) std::printf(" %7.2f", stage.second);
-    const double main = result.stages.Of("main").value_or(0.0);
-    std::printf(" %8.2f %8.2f %8.2f %10.1f %10.2f\n", result.stages.Total(), result.frameMs,
-                result.copyMs, result.frameMs / std::max(result.copyMs, 1e-3),
-                result.frameMs / std::max(main, 1e-3));
-    std::fflush(stdout);
+    std::printf(" %8s %17s %15s %10s %10s\n", "sum", "frame", "copy", "frame/copy", "frame/main");
+  }
+
+  void PrintRow(FrameSize size, const std::string& label, const Row& row, const Cost& copy) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%dx%d %s", size.width, size.height, label.c_str());
+    std::printf("%-18s", name);
+    for (const auto& stage : row.stages.stages) std::printf(" %7.2f", stage.second);
+    const double main = row.stages.Of("main").value_or(0.0);
+    std::printf(" %8.2f %8.1f (%6.1f) %6.2f (%6.2f) %10.1f %10.2f\n", row.stages.Total(),
+                row.frame.cpu, row.frame.wall, copy.cpu, copy.wall,
+                row.frame.cpu / std::max(copy.cpu, 1e-3),
+                row.stages.Total() / std::max(main, 1e-3));
+  }
+
+  void PrintComparison(const Row& baseline, const Row& current) {
+    std::printf(
+        "%-18s current / baseline: frame CPU %.2f, stage sum %.2f, fields %.2f, main %.2f\n", "",
+        current.frame.cpu / std::max(baseline.frame.cpu, 1e-3),
+        current.stages.Total() / std::max(baseline.stages.Total(), 1e-3),
+        current.stages.Of("fields").value_or(0.0) /
+            std::max(baseline.stages.Of("fields").value_or(0.0), 1e-3),
+        current.stages.Of("main").value_or(0.0) /
+            std::max(baseline.stages.Of("main").value_or(0.0), 1e-3));
   }
 
   Options options_;
   // Declared in the order they are made; destroyed in reverse, the context last.
   std::unique_ptr<host::GlContext> context_;
-  std::unique_ptr<host::PluginLibrary> plain_;
-  std::unique_ptr<host::PluginLibrary> timed_;
+  std::vector<Build> builds_;
   std::unique_ptr<PlainCopy> copy_;
 };
 
@@ -298,13 +325,16 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       "and a plain copy of the input at several sizes, and instantiation cost.",
       "kiv-bench"};
   std::vector<std::string> sizes{"960x540", "1280x720", "1920x1080", "3840x2160"};
-  app.add_option("--sizes", sizes, "Output sizes (default 960x540 1280x720 1920x1080 3840x2160)")
-      ->type_name("WxH")
+  app.add_option("--sizes", sizes, "Output sizes (default 960x540,1280x720,1920x1080,3840x2160)")
+      ->type_name("WxH,...")
       ->delimiter(',');
   app.add_option("--frames", options->frames, "Frames timed per size for frame and copy (15)")
       ->check(CLI::PositiveNumber);
   app.add_option("--plugin", options->plugin,
                  "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench)")
+      ->type_name("PATH");
+  app.add_option("--baseline", options->baseline,
+                 "Another build of the plug-in, measured frame for frame alongside")
       ->type_name("PATH");
   app.add_option("--set", options->assignments, "Set a parameter, as kiv-render --set")
       ->type_name("NAME=VALUE");
