@@ -1,5 +1,6 @@
 #include "framework/fx_base.h"
 
+#include "fields/physics_text.h"
 #include "glsl/fields.h"
 #include "glsl/framework.h"
 
@@ -40,7 +41,7 @@ const std::vector<FXBase::ProgramEntry>& FXBase::ProgramTable() {
       {"state", Use::kState, {}, {}, &Programs::state},
       {"pre", Use::kPre, {}, {}, &Programs::pre},
       {"input_copy", Use::kEcho, pass, framework_input_copy_frag, &Programs::inputCopy},
-      {"physics", Use::kAlways, pass, fields_physics_frag, &Programs::physics},
+      {"physics", Use::kAlways, pass, kiv::PhysicsFragmentText(), &Programs::physics},
       {"stab_input", Use::kAlways, pass, fields_stab_input_frag, &Programs::inputStabilisation},
       {"stab_field", Use::kAlways, pass, fields_stab_field_frag, &Programs::fieldStabilisation},
       {"inertia", Use::kInertia, pass, fields_inertia_frag, &Programs::inertia},
