@@ -76,6 +76,7 @@ class FXBase : public ffglqs::Effect {
     kiv::ShaderProgram inputStabilisation;
     kiv::ShaderProgram fieldStabilisation;
     kiv::ShaderProgram inertia;
+    kiv::ShaderProgram motionChange;
     kiv::ShaderProgram motionHistory;
     kiv::ShaderProgram plainCopy;
     kiv::ShaderProgram debrisSimulation;
@@ -192,9 +193,10 @@ class FXBase : public ffglqs::Effect {
 
   // Render targets of the pipeline and the analysis fields.
   kiv::FieldSet fields_;
-  kiv::TargetPair stabInput_;    // RGBA8, the input's hardware size capped by the render size
-  kiv::Size stabInputSize_;      // 0 x 0 = none
-  kiv::TargetPair revealField_;  // RGBA8, as stabInput_
+  kiv::TargetPair stabInput_;       // RGBA8, the input's hardware size capped by the render size
+  kiv::Size stabInputSize_;         // 0 x 0 = none
+  kiv::TargetPair revealField_;     // RGBA8, as stabInput_
+  kiv::RenderTarget revealChange_;  // RGBA8, as stabInput_: this frame's changed texels
   kiv::PoolSlot scaledSlot_;
   kiv::PoolSlot debrisSlot_;
   kiv::Size scaledTargetSize_;  // this frame's scaled picture target; 0 x 0 = none
