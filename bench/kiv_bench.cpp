@@ -48,6 +48,7 @@ struct Options {
   int frames = 15;
   std::string plugin;
   std::string baseline;
+  std::string gpu;
   std::vector<std::string> assignments;
 };
 
@@ -140,7 +141,7 @@ class Bench {
 
   int Run() {
     std::string error;
-    context_ = host::GlContext::CreateHeadless(&error);
+    context_ = host::GlContext::CreateHeadless(host::ParseGpuChoice(options_.gpu), &error);
     if (!context_) return Fail("no OpenGL 4.1 context: " + error);
     if (!options_.baseline.empty() && !AddBuild("baseline", options_.baseline)) return 1;
     if (!AddBuild(options_.baseline.empty() ? "" : "current", options_.plugin)) return 1;
@@ -336,6 +337,8 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
   app.add_option("--baseline", options->baseline,
                  "Another build of the plug-in, measured frame for frame alongside")
       ->type_name("PATH");
+  app.add_option("--gpu", options->gpu, "GPU or software, as kiv-render --gpu")
+      ->type_name("NAME|software");
   app.add_option("--set", options->assignments, "Set a parameter, as kiv-render --set")
       ->type_name("NAME=VALUE");
   try {

@@ -10,7 +10,7 @@ if(TARGET kiv-render)
     set(broken_plugin $<TARGET_FILE:kiv_test_broken_shader>)
   endif()
 
-  foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options)
+  foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options gpu)
     add_test(NAME render_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
                      $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>

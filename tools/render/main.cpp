@@ -71,8 +71,8 @@ std::string RateText(FrameRate rate) {
 int ListParameters(const RenderOptions& options) {
   const FrameSize size = options.size.value_or(FrameSize{64, 36});
   Failure failure;
-  auto renderer =
-      PluginRenderer::Create({options.plugin, size.width, size.height, options.bpm}, &failure);
+  auto renderer = PluginRenderer::Create(
+      {options.plugin, size.width, size.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
   std::fputs(FormatParameterTable(renderer->Parameters()).c_str(), stdout);
   return 0;
@@ -128,8 +128,8 @@ int Render(const RenderOptions& options) {
   std::optional<std::int64_t> total = settings.frameLimit;
   if (available) total = total ? std::min(*total, *available) : *available;
 
-  auto renderer =
-      PluginRenderer::Create({options.plugin, size.width, size.height, options.bpm}, &failure);
+  auto renderer = PluginRenderer::Create(
+      {options.plugin, size.width, size.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
   failure = ApplyAssignments(options, *renderer);
   if (failure.Failed()) return Report(failure);
@@ -198,10 +198,10 @@ int Render(const RenderOptions& options) {
   }
   char summary[1024];
   std::snprintf(summary, sizeof summary,
-                "kiv-render: %lld frame%s %dx%d at %s fps from %s -> %s in %.1f s (%.1f fps)",
+                "kiv-render: %lld frame%s %dx%d at %s fps from %s -> %s in %.1f s (%.1f fps) on %s",
                 static_cast<long long>(frames), frames == 1 ? "" : "s", size.width, size.height,
                 RateText(rate).c_str(), source->Describe().c_str(), list.c_str(), seconds,
-                seconds > 0.0 ? frames / seconds : 0.0);
+                seconds > 0.0 ? frames / seconds : 0.0, renderer->Renderer().c_str());
   if (!options.quiet) progress.Finish(summary);
   return 0;
 }
