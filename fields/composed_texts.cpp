@@ -30,4 +30,9 @@ std::string_view MotionHistoryFragmentText() {
   return text;
 }
 
+std::string_view StabInputFragmentText() {
+  static const std::string text = Join(glsl::fields_stab_input_step, glsl::fields_stab_input_main);
+  return text;
+}
+
 }  // namespace kiv

@@ -14,4 +14,8 @@ std::string_view MotionChangeFragmentText();
 // The motion history: reads the change pass's marks and counts them around each texel.
 std::string_view MotionHistoryFragmentText();
 
+// The input stabilisation, then a main that reads the input and the previous result texel
+// for texel.
+std::string_view StabInputFragmentText();
+
 }  // namespace kiv
