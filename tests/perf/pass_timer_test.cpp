@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -140,6 +141,26 @@ TEST_F(PassTimer, EachStageIsTimedUnderItsOwnName) {
   for (const char* busy : {"stab", "fields", "pre"}) {
     EXPECT_GT(times.Of(busy).value_or(-1.0), idleMost) << busy;
   }
+}
+
+// The line holds means per frame: together the stages take no longer than a frame call
+// (they run inside it), and, being nearly all of its work, not far less.
+TEST_F(PassTimer, TheLineHoldsMeansPerFrame) {
+  auto library = LoadPlugin(true);
+  ASSERT_TRUE(library);
+  auto instance = Instance(*library);
+  ASSERT_TRUE(instance);
+  StreamCapture capture(stderr);
+  glFinish();
+  const auto start = std::chrono::steady_clock::now();
+  Frames(*instance, 30);
+  const double meanFrame =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      30.0;
+  const std::vector<kiv::host::PassTimes> lines = kiv::host::ParsePassTimes(capture.Finish());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LE(lines.front().Total(), 1.01 * meanFrame + 0.01);
+  EXPECT_GE(lines.front().Total(), 0.25 * meanFrame);
 }
 
 }  // namespace
