@@ -135,7 +135,7 @@ void BM_DecodeEncode1080p(benchmark::State& state) {
 
 std::unique_ptr<PluginRenderer> MakeRenderer(benchmark::State& state) {
   Failure failure;
-  auto renderer = PluginRenderer::Create({KIV_PLUGIN_PATH, kWidth, kHeight, 120.0}, &failure);
+  auto renderer = PluginRenderer::Create({KIV_PLUGIN_PATH, kWidth, kHeight, 120.0, {}}, &failure);
   if (!renderer) state.SkipWithError(failure.message.c_str());
   return renderer;
 }

@@ -37,6 +37,9 @@ bool FXBase::EnsureFieldSet(int fieldHeight) {
   if (!makeCleared(physics.field[0]) || !makeCleared(physics.velocity[0])) return fail();
   if (genericInertia && !make(fields_.inertiaField)) return fail();
   if (!makeCleared(physics.field[1]) || !makeCleared(physics.velocity[1])) return fail();
+  for (int i = 0; i < 2; ++i) {
+    if (!physics.both[i].Create(physics.velocity[i], physics.field[i])) return fail();
+  }
   physWarmup_.Restart();
   lastPhysicsTime_ = -1.0;
 

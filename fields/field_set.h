@@ -1,22 +1,26 @@
 #pragma once
 // The field-size targets of the analysis fields, 480 x fieldHeight, all RGBA16F.
+#include "framework/dual_output.h"
 #include "framework/frame_math.h"
 #include "framework/render_target.h"
 
 namespace kiv {
 
 // physField (body velocity, spring displacement) and physVTex (spring velocity,
-// tracked signal) are written by the two stages of one physics step, so they
-// advance on one shared index.
+// tracked signal) are the two results of one physics step, so they advance on one
+// shared index. The step draws both write halves at once through `both`.
 struct PhysicsPairs {
   RenderTarget field[2];
   RenderTarget velocity[2];
+  // both[i]: velocity[i] on colour attachment 0, field[i] on attachment 1.
+  DualOutputFramebuffer both[2];
   int read = 0;  // persists through re-creation
 
   RenderTarget& ReadField() { return field[read]; }
   RenderTarget& ReadVelocity() { return velocity[read]; }
   RenderTarget& WriteField() { return field[read ^ 1]; }
   RenderTarget& WriteVelocity() { return velocity[read ^ 1]; }
+  DualOutputFramebuffer& WriteBoth() { return both[read ^ 1]; }
   const RenderTarget& ReadField() const { return field[read]; }
   const RenderTarget& ReadVelocity() const { return velocity[read]; }
   void Flip() { read ^= 1; }
@@ -39,6 +43,7 @@ struct FieldSet {
     if (motion && (!motionField.half[0].Exists() || !motionField.half[1].Exists())) return false;
     for (int i = 0; i < 2; ++i) {
       if (!physics.field[i].Exists() || !physics.velocity[i].Exists()) return false;
+      if (!physics.both[i].Exists()) return false;
     }
     return !inertia || inertiaField.Exists();
   }
@@ -49,6 +54,7 @@ struct FieldSet {
     maskField.Release();
     motionField.Release();
     for (int i = 0; i < 2; ++i) {
+      physics.both[i].Release();
       physics.field[i].Release();
       physics.velocity[i].Release();
     }

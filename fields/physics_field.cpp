@@ -1,4 +1,5 @@
-// Physics field: the frame step, the two physics stages and the inertia pre-filter.
+// Physics field: the frame step, the physics step (both of its results in one draw) and the
+// inertia pre-filter.
 #include <algorithm>
 
 #include "framework/fx_base.h"
@@ -11,12 +12,11 @@ void FXBase::AdvanceFrameStep(double hostTime) {
 
 void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
   kiv::PhysicsPairs& physics = fields_.physics;
-  const float warm = physWarmup_.Warm();
-  // One program, two outputs: stage 0 keeps the spring velocity and the tracked
-  // signal, stage 1 the body velocity and the displacement. Both read the same halves.
-  for (int stage = 0; stage < 2; ++stage) {
-    kiv::RenderTarget& target = stage == 0 ? physics.WriteVelocity() : physics.WriteField();
-    const kiv::PassScope scope(target);
+  // One draw, two results: the spring velocity and the tracked signal into the physVTex
+  // write half, the body velocity and the displacement into the physField write half.
+  {
+    const kiv::DualOutputFramebuffer& both = physics.WriteBoth();
+    const kiv::PassScope scope(both.Framebuffer(), both.Width(), both.Height());
     kiv::PassBindings bind(programs_.physics);
     kiv::ShaderProgram& program = bind.Program();
     bind.Texture("fieldTex", 0, fields_.maskField.Read().Texture());
@@ -25,9 +25,8 @@ void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
     program.SetUniform("fieldTexel", 1.0f / static_cast<float>(in.fieldWidth),
                        1.0f / static_cast<float>(in.fieldHeight));
     program.SetUniform("dt", frameStep_);
-    program.SetUniform("warm", warm);
+    program.SetUniform("warm", physWarmup_.Warm());
     program.SetUniform("inertia", inertia);
-    program.SetUniform("stage", static_cast<float>(stage));
     Quad().Draw();
   }
   physics.Flip();

@@ -33,10 +33,11 @@ void FXBase::RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input
 
   bool historyReady = false;
   if (reveal) {
-    if (!programs_.motionHistory.Ready() && !historyFailed_) {
-      historyFailed_ = !BuildListed(&Programs::motionHistory);
+    if (!historyFailed_ && (!programs_.motionChange.Ready() || !programs_.motionHistory.Ready())) {
+      historyFailed_ =
+          !BuildListed(&Programs::motionChange) || !BuildListed(&Programs::motionHistory);
     }
-    historyReady = programs_.motionHistory.Ready() && EnsureRevealField(size);
+    historyReady = !historyFailed_ && EnsureRevealField(size);
   }
 
   RunInputStabilisation(input.handle);
@@ -50,6 +51,7 @@ bool FXBase::EnsureStabInput(kiv::Size size) {
   stabInput_.Release();
   // The reveal trail covers the same picture at the same size.
   revealField_.Release();
+  revealChange_.Release();
   stabInputSize_ = {};
   if (!stabInput_.half[0].Create(size.width, size.height, GL_RGBA8) ||
       !stabInput_.half[1].Create(size.width, size.height, GL_RGBA8)) {

@@ -1,5 +1,6 @@
 #include "framework/fx_base.h"
 
+#include "fields/composed_texts.h"
 #include "glsl/fields.h"
 #include "glsl/framework.h"
 
@@ -40,11 +41,14 @@ const std::vector<FXBase::ProgramEntry>& FXBase::ProgramTable() {
       {"state", Use::kState, {}, {}, &Programs::state},
       {"pre", Use::kPre, {}, {}, &Programs::pre},
       {"input_copy", Use::kEcho, pass, framework_input_copy_frag, &Programs::inputCopy},
-      {"physics", Use::kAlways, pass, fields_physics_frag, &Programs::physics},
-      {"stab_input", Use::kAlways, pass, fields_stab_input_frag, &Programs::inputStabilisation},
+      {"physics", Use::kAlways, pass, kiv::PhysicsFragmentText(), &Programs::physics},
+      {"stab_input", Use::kAlways, pass, kiv::StabInputFragmentText(),
+       &Programs::inputStabilisation},
       {"stab_field", Use::kAlways, pass, fields_stab_field_frag, &Programs::fieldStabilisation},
       {"inertia", Use::kInertia, pass, fields_inertia_frag, &Programs::inertia},
-      {"motion_history", Use::kOnFirstNeed, pass, fields_motion_history_frag,
+      {"motion_change", Use::kOnFirstNeed, pass, kiv::MotionChangeFragmentText(),
+       &Programs::motionChange},
+      {"motion_history", Use::kOnFirstNeed, pass, kiv::MotionHistoryFragmentText(),
        &Programs::motionHistory},
       {"copy", Use::kOnFirstNeed, pass, framework_copy_frag, &Programs::plainCopy},
   };
@@ -107,13 +111,14 @@ void FXBase::ReleaseResources() {
   for (kiv::ShaderProgram* program :
        {&programs_.mask, &programs_.blur, &programs_.motionField, &programs_.state, &programs_.pre,
         &programs_.inputCopy, &programs_.physics, &programs_.inputStabilisation,
-        &programs_.fieldStabilisation, &programs_.inertia, &programs_.motionHistory,
-        &programs_.plainCopy}) {
+        &programs_.fieldStabilisation, &programs_.inertia, &programs_.motionChange,
+        &programs_.motionHistory, &programs_.plainCopy}) {
     program->Release();
   }
   fields_.Release();
   stabInput_.Release();
   revealField_.Release();
+  revealChange_.Release();
   stabInputSize_ = {};
   scaledSlot_.Release();
   scaledTargetSize_ = {};

@@ -8,6 +8,7 @@
 #include "debris/debris.h"
 #include "fields/field_set.h"
 #include "framework/frame_inputs.h"
+#include "framework/frame_log.h"
 #include "framework/frame_math.h"
 #include "framework/render_target.h"
 #include "framework/shader_program.h"
@@ -79,6 +80,7 @@ class FXBase : public ffglqs::Effect {
     kiv::ShaderProgram inputStabilisation;
     kiv::ShaderProgram fieldStabilisation;
     kiv::ShaderProgram inertia;
+    kiv::ShaderProgram motionChange;
     kiv::ShaderProgram motionHistory;
     kiv::ShaderProgram plainCopy;
   };
@@ -188,12 +190,15 @@ class FXBase : public ffglqs::Effect {
   bool BuildListed(kiv::ShaderProgram Programs::*program);
 
   Programs programs_;
+  // Performance monitor: this instance's frame log (the pass timer is process-wide).
+  kiv::perf::FrameLog frameLog_;
 
   // Render targets of the pipeline and the analysis fields.
   kiv::FieldSet fields_;
-  kiv::TargetPair stabInput_;    // RGBA8, the input's hardware size capped by the render size
-  kiv::Size stabInputSize_;      // 0 x 0 = none
-  kiv::TargetPair revealField_;  // RGBA8, as stabInput_
+  kiv::TargetPair stabInput_;       // RGBA8, the input's hardware size capped by the render size
+  kiv::Size stabInputSize_;         // 0 x 0 = none
+  kiv::TargetPair revealField_;     // RGBA8, as stabInput_
+  kiv::RenderTarget revealChange_;  // RGBA8, as stabInput_: this frame's changed texels
   kiv::PoolSlot scaledSlot_;
   kiv::Debris debris_;          // its picture target is the debris slot of the pool
   kiv::Size scaledTargetSize_;  // this frame's scaled picture target; 0 x 0 = none

@@ -28,8 +28,10 @@ class PassBindings {
   PassBindings(const PassBindings&) = delete;
   PassBindings& operator=(const PassBindings&) = delete;
 
-  // Binds `texture` on `unit` and points the sampler uniform at it.
+  // Binds `texture` on `unit` and points the sampler uniform at it; nothing when the program
+  // has no such sampler.
   void Texture(const std::string& sampler, int unit, GLuint texture) {
+    if (program_.UniformLocation(sampler) < 0) return;
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, texture);
     program_.SetUniform(sampler, unit);

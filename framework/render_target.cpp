@@ -69,12 +69,12 @@ void RenderTarget::Clear() {
   previous.Restore();
 }
 
-PassScope::PassScope(const RenderTarget& target) {
+PassScope::PassScope(GLuint framebuffer, int width, int height) {
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer_);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer_);
   glGetIntegerv(GL_VIEWPORT, viewport_);
-  glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
-  glViewport(0, 0, target.Width(), target.Height());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
 }
 
 PassScope::~PassScope() {

@@ -53,7 +53,10 @@ struct TargetPair {
 // viewport it found when it goes out of scope.
 class PassScope {
  public:
-  explicit PassScope(const RenderTarget& target);
+  explicit PassScope(const RenderTarget& target)
+      : PassScope(target.Framebuffer(), target.Width(), target.Height()) {}
+  // Any framebuffer of the framework, drawn over its whole width x height.
+  PassScope(GLuint framebuffer, int width, int height);
   ~PassScope();
   PassScope(const PassScope&) = delete;
   PassScope& operator=(const PassScope&) = delete;

@@ -129,20 +129,26 @@ GLint ShaderProgram::UniformLocation(const std::string& name) {
   return location;
 }
 
+// A name the program does not have (location -1) costs no GL call.
 void ShaderProgram::SetUniform(const std::string& name, float x) {
-  glUniform1f(UniformLocation(name), x);
+  const GLint location = UniformLocation(name);
+  if (location >= 0) glUniform1f(location, x);
 }
 void ShaderProgram::SetUniform(const std::string& name, float x, float y) {
-  glUniform2f(UniformLocation(name), x, y);
+  const GLint location = UniformLocation(name);
+  if (location >= 0) glUniform2f(location, x, y);
 }
 void ShaderProgram::SetUniform(const std::string& name, float x, float y, float z) {
-  glUniform3f(UniformLocation(name), x, y, z);
+  const GLint location = UniformLocation(name);
+  if (location >= 0) glUniform3f(location, x, y, z);
 }
 void ShaderProgram::SetUniform(const std::string& name, float x, float y, float z, float w) {
-  glUniform4f(UniformLocation(name), x, y, z, w);
+  const GLint location = UniformLocation(name);
+  if (location >= 0) glUniform4f(location, x, y, z, w);
 }
 void ShaderProgram::SetUniform(const std::string& name, int value) {
-  glUniform1i(UniformLocation(name), value);
+  const GLint location = UniformLocation(name);
+  if (location >= 0) glUniform1i(location, value);
 }
 
 }  // namespace kiv

@@ -29,6 +29,7 @@ class ShaderProgram {
   GLuint Handle() const { return program_; }
   GLint UniformLocation(const std::string& name);
 
+  // Set on the program that is bound; a name the program does not have is skipped.
   void SetUniform(const std::string& name, float x);
   void SetUniform(const std::string& name, float x, float y);
   void SetUniform(const std::string& name, float x, float y, float z);

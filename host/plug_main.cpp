@@ -1,11 +1,12 @@
-// The library's entry points: the identity records, the prototype instance and the
-// FFGL function-code dispatcher.
+// The library's entry points: the prototype instance and the FFGL function-code dispatcher,
+// which hands the host the identity records.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "host/ffgl_plugin.h"
 #include "host/ffgl_records.h"
+#include "host/identity.h"
 #include "host/plugin_factory.h"
 #include "platform/gl_loader.h"
 
@@ -17,29 +18,6 @@
 
 namespace ffgl {
 namespace {
-
-struct IdentityRecords {
-  PluginInfo info;
-  PluginExtendedInfo extended;
-};
-
-IdentityRecords MakeIdentity() {
-  IdentityRecords records{};
-  records.info.apiMajorVersion = 2;
-  records.info.apiMinorVersion = 1;
-  std::memcpy(records.info.uniqueId, "KV19", sizeof records.info.uniqueId);  // no terminator
-  std::strncpy(records.info.name, "Kiv Sorvaneth", sizeof records.info.name);
-  records.info.type = 0;  // effect
-  records.extended.majorVersion = 1;
-  records.extended.minorVersion = 0;
-  records.extended.description = "";
-  records.extended.about = "";
-  records.extended.extraDataSize = 0;
-  records.extended.extraData = nullptr;
-  return records;
-}
-
-const IdentityRecords g_identity = MakeIdentity();
 
 // Answers the questions that carry no instance; lives until code 2.
 CFFGLPlugin* g_prototype = nullptr;
@@ -154,9 +132,9 @@ Result Dispatch(std::uint32_t code, std::uint64_t input, CFFGLPlugin* instance) 
 
   switch (code) {
     case kGetInfo:
-      return FromPointer(&g_identity.info);
+      return FromPointer(&Identity().info);
     case kGetExtendedInfo:
-      return FromPointer(&g_identity.extended);
+      return FromPointer(&Identity().extended);
     case kDeinitialise:
       delete g_prototype;
       g_prototype = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace kiv::platform {
@@ -9,5 +10,9 @@ std::int64_t WallClockNanoseconds();
 
 // A steady clock in seconds, for measuring intervals.
 double SteadySeconds();
+
+// The wall clock's current local date and time, in whole seconds, through strftime's
+// `format`. False (and an empty text) when the time cannot be had or does not fit.
+bool FormatLocalTime(const char* format, char* buffer, std::size_t size);
 
 }  // namespace kiv::platform

@@ -22,3 +22,11 @@ add_test(NAME wine_matches_linux
                  $<TARGET_FILE:kiv_frame_dump> $<TARGET_FILE:Kiv_Sorvaneth>
                  ${CMAKE_BINARY_DIR}/tests/wine_matches_linux)
 set_tests_properties(wine_matches_linux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The performance monitor of the DLL: FX_PASS_TIMES prints the pass timer's line, and a
+# "perf_on" marker in a candidate folder makes the frame log write perf.log there.
+add_test(NAME wine_perf
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_smoke.sh
+                 ${KIV_WINDOWS_BUILD_DIR}/kiv-winhost.exe ${KIV_WINDOWS_BUILD_DIR}/Kiv_Sorvaneth.dll
+                 ${CMAKE_BINARY_DIR}/wine-prefix --perf ${CMAKE_BINARY_DIR}/tests/wine_perf)
+set_tests_properties(wine_perf PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

@@ -4,19 +4,26 @@
 #
 #   wine_smoke.sh <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>
 #                 [<kiv_frame_dump> <Linux plug-in.so> <work directory>]
+#   wine_smoke.sh <kiv-winhost.exe> <plug-in.dll> <wine prefix directory> --perf <work directory>
 #
 # With the last three, kiv-winhost also dumps a frame rendered with fixed settings,
 # kiv_frame_dump renders the same frame through the Linux plug-in, and the two must agree
 # within 2/255 per channel: the DLL draws the same picture as the Linux build.
+# With --perf, the DLL renders for a few seconds with FX_PASS_TIMES set and a "perf_on" marker
+# in the folder "OneDrive" points at: its pass timer must print on the standard error stream
+# and its frame log must write "perf.log" there.
 #
 # Exit 0: the DLL works. 1: the DLL misbehaved. 77: skipped, because nothing was built for
 # Windows or this machine has no Wine, X server or OpenGL 4.1 core context to run it on.
 # The prefix is made on first use (wineboot takes a while) and kept for later runs.
 set -uo pipefail
 
-if (($# != 3 && $# != 6)); then
+perf=0
+if (($# == 5)) && [[ $4 == --perf ]]; then
+  perf=1
+elif (($# != 3 && $# != 6)); then
   echo "usage: $0 <kiv-winhost.exe> <plug-in.dll> <wine prefix directory>" \
-    "[<kiv_frame_dump> <Linux plug-in.so> <work directory>]" >&2
+    "[<kiv_frame_dump> <Linux plug-in.so> <work directory> | --perf <work directory>]" >&2
   exit 2
 fi
 exe=$(realpath -m "$1")
@@ -24,7 +31,10 @@ dll=$(realpath -m "$2")
 prefix=$(realpath -m "$3")
 compare=$(($# == 6))
 name=wine_smoke
-if ((compare)); then
+if ((perf)); then
+  name=wine_perf
+  work=$(realpath -m "$5")
+elif ((compare)); then
   name=wine_matches_linux
   dumper=$(realpath -m "$4")
   linux_plugin=$(realpath -m "$5")
@@ -90,6 +100,19 @@ if [[ ! -f $ready_stamp ]]; then
 fi
 
 dump_args=()
+if ((perf)); then
+  # A folder name beyond ASCII: the DLL gets it from the environment in the ANSI code page
+  # and must still find it.
+  rm -rf "$work"
+  kivfx=$work/onedrive-ü/Documents/KivFX
+  mkdir -p "$kivfx" || fail "cannot create $kivfx"
+  touch "$kivfx/perf_on"
+  export FX_PASS_TIMES=1
+  OneDrive=$(windows_path "$work/onedrive-ü")
+  export OneDrive
+  # The first window of the frame log closes 5 s after the first frame.
+  dump_args=(--perf 7)
+fi
 if ((compare)); then
   [[ -x $dumper ]] || fail "$dumper is not built"
   [[ -f $linux_plugin ]] || fail "$linux_plugin is not built"
@@ -109,7 +132,22 @@ echo "$name: kiv-winhost ran for $((SECONDS - started)) s, exit $status"
 # the X server never got it that far.
 grep -q '^kiv-winhost: .*loading ' "$output"
 reached_plugin=$?
-rm -f "$output"
+((perf && status == 0)) || rm -f "$output"
+if ((status == 0 && perf)); then
+  passes='^passes ms: stab [0-9]+\.[0-9]{3} fields [0-9]+\.[0-9]{3} hist [0-9]+\.[0-9]{3} pre [0-9]+\.[0-9]{3} state [0-9]+\.[0-9]{3} main [0-9]+\.[0-9]{3} blit [0-9]+\.[0-9]{3} debris [0-9]+\.[0-9]{3}$'
+  # The C runtime's standard error is a text stream: on Windows its lines end with CR LF.
+  tr -d '\r' <"$output" >"$output.lf" && mv "$output.lf" "$output"
+  grep -Eq "$passes" "$output" || fail "FX_PASS_TIMES=1 printed no pass-timer line"
+  log=$kivfx/perf.log
+  [[ -s $log ]] || fail "no frame log in $log: $(ls -la "$kivfx")"
+  # "%s  %-16s  %5dx%-5d scale %3.0f%%  %5.1f fps  gpu %6.2f ms (max %6.2f)  cpu %5.2f ms (max %5.2f)"
+  line='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  Kiv Sorvaneth {7}240x8 {5}scale 100%  [ 0-9]{2}[0-9]+\.[0-9] fps  gpu [ 0-9-]{2}[0-9]+\.[0-9]{2} ms \(max [ 0-9]{2}[0-9]+\.[0-9]{2}\)  cpu [ 0-9][0-9]+\.[0-9]{2} ms \(max [ 0-9][0-9]+\.[0-9]{2}\)$'
+  grep -Eq "$line" "$log" || fail "perf.log holds no line in the frame log's format: $(cat "$log")"
+  ! grep -q $'\r' "$log" || fail "perf.log lines end with CR LF, not LF alone"
+  echo "$name: $(grep -Ec "$passes" "$output") pass-timer lines; perf.log: $(cat "$log")"
+  rm -f "$output"
+  exit 0
+fi
 if ((status == 0)); then
   ((compare)) || exit 0
   [[ -f $windows_frame ]] || fail "kiv-winhost passed but wrote no $windows_frame"

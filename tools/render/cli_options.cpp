@@ -112,6 +112,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   app.add_option("--plugin", parsed.plugin,
                  "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-render)")
       ->type_name("PATH");
+  app.add_option("--gpu", parsed.gpu,
+                 "Render on this GPU (part of its name or DRM node) or on software "
+                 "(default: a GPU when there is one)")
+      ->type_name("NAME|software");
   app.add_option("--codec", codec,
                  "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
       ->type_name("prores|hap");

@@ -40,6 +40,7 @@ struct RenderOptions {
   double start = 0.0;
   double bpm = 120.0;
   std::string plugin;  // empty: the plug-in beside the renderer
+  std::string gpu;     // empty: a GPU when there is one; "software"; or a GPU's name
   MovCodec codec = MovCodec::kProRes;
   Rgb background{0, 0, 0};
   bool premultiplied = false;

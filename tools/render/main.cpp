@@ -78,8 +78,8 @@ int ListLooks() {
 int ListParameters(const RenderOptions& options) {
   const FrameSize size = options.size.value_or(kTableSize);
   Failure failure;
-  auto renderer =
-      PluginRenderer::Create({options.plugin, size.width, size.height, options.bpm}, &failure);
+  auto renderer = PluginRenderer::Create(
+      {options.plugin, size.width, size.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
   std::fputs(FormatParameterTable(renderer->Parameters()).c_str(), stdout);
   return 0;
@@ -113,7 +113,7 @@ int SavePresetOnly(const RenderOptions& options) {
   Failure failure = CheckOutputsCreatable(options);
   if (failure.Failed()) return Report(failure);
   auto renderer = PluginRenderer::Create(
-      {options.plugin, kTableSize.width, kTableSize.height, options.bpm}, &failure);
+      {options.plugin, kTableSize.width, kTableSize.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
   ParameterPlan plan;
   if (!PlanParameters(options, renderer->Parameters(), &plan, &failure)) return Report(failure);
@@ -203,7 +203,7 @@ int Render(const RenderOptions& options) {
   if (failure.Failed()) return Report(failure);
 
   auto renderer = PluginRenderer::Create(
-      {options.plugin, plan.size.width, plan.size.height, options.bpm}, &failure);
+      {options.plugin, plan.size.width, plan.size.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
   ParameterPlan parameters;
   failure = SetParameters(options, *renderer, &parameters);
@@ -259,6 +259,7 @@ int Render(const RenderOptions& options) {
   summary.seconds = progress.ElapsedSeconds();
   summary.loopSeconds = options.loop.value_or(0.0);
   summary.draft = options.draft;
+  summary.renderer = renderer->Renderer();
   if (!options.quiet) progress.Finish(FormatSummary(summary));
   return 0;
 }

@@ -22,7 +22,7 @@ std::unique_ptr<PluginRenderer> PluginRenderer::Create(const Settings& settings,
     return nullptr;
   }
   std::string error;
-  renderer->context_ = host::GlContext::CreateHeadless(&error);
+  renderer->context_ = host::GlContext::CreateHeadless(host::ParseGpuChoice(settings.gpu), &error);
   if (!renderer->context_) {
     *failure = Fail(ExitCode::kPlugin, "no OpenGL 4.1 context for the plug-in: " + error);
     return nullptr;

@@ -24,6 +24,7 @@ class PluginRenderer final : public FrameStage {
     int width = 0;
     int height = 0;
     double bpm = 120.0;
+    std::string gpu;  // as kiv-render --gpu
   };
 
   // Loads and instantiates the plug-in in a new context made current on this
@@ -34,6 +35,8 @@ class PluginRenderer final : public FrameStage {
 
   // The parameter table as the host sees it, display names included.
   const std::vector<host::ParameterInfo>& Parameters() const { return parameters_; }
+  // The GL renderer the plug-in runs on.
+  const std::string& Renderer() const { return context_->Renderer(); }
   void SetParameter(std::uint32_t index, float value);
 
   // Sends time (code 20) and beat (code 38), uploads the picture, renders and

@@ -32,7 +32,9 @@ std::string FormatSummary(const SummaryFacts& facts) {
   } else {
     std::snprintf(timing, sizeof timing, " in %.1f s (%.1f fps)", facts.seconds, rate);
   }
-  return text + timing;
+  text += timing;
+  if (!facts.renderer.empty()) text += " on " + facts.renderer;
+  return text;
 }
 
 }  // namespace kiv::render

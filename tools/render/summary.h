@@ -1,7 +1,7 @@
 #pragma once
 // The line a finished render ends with, such as
 //   kiv-render: 120 frames 1920x1080 at 29.97 fps from clip.mov (h264) -> out.mov (ProRes 4444)
-//   in 40.0 s (3.0 fps)
+//   in 40.0 s (3.0 fps) on llvmpipe (LLVM 15.0.6, 256 bits)
 // The rate counts every frame rendered, warm-up included, so it tells how long
 // a longer render of the same kind would take.
 #include <cstdint>
@@ -23,6 +23,7 @@ struct SummaryFacts {
   double seconds = 0.0;              // wall time
   double loopSeconds = 0.0;          // the loop's cross-fade; 0: no loop
   bool draft = false;
+  std::string renderer;  // the GL renderer's name; empty: not named
 };
 
 std::string FormatSummary(const SummaryFacts& facts);

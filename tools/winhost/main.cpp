@@ -3,11 +3,14 @@
 // instantiates it, renders a few frames of a test picture into its own framebuffer and
 // checks what came back.
 //
-//   kiv-winhost [--dump FILE] <plug-in.dll>
+//   kiv-winhost [--dump FILE | --perf SECONDS] <plug-in.dll>
 //
 // --dump first renders the frames of tools/winhost/test_frames.h with their fixed settings in
 // an instance of its own and writes the last one to FILE, for comparison with the Linux
 // build's (kiv_frame_dump); the usual frames with the default values follow.
+// --perf goes on rendering frames with the default values, at 240x8 so that they are cheap,
+// for SECONDS of wall time and at least 30 frames: long enough for the plug-in's frame log
+// and pass timer (switched on by the environment) to write.
 //
 // Exit codes: 0 the plug-in works; 1 the plug-in misbehaved (or could not be loaded);
 // 77 this machine cannot give a 4.1 core context, so nothing was learned about the plug-in.
@@ -16,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,8 +132,9 @@ class CoreContext {
     }
     const auto createContextAttribs = reinterpret_cast<CreateContextAttribsFunction>(
         reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
-    const int attributes[] = {kWglContextMajorVersion,  4, kWglContextMinorVersion, 1,
-                              kWglContextProfileMask, kWglContextCoreProfileBit, 0};
+    const int attributes[] = {
+        kWglContextMajorVersion,   4, kWglContextMinorVersion, 1, kWglContextProfileMask,
+        kWglContextCoreProfileBit, 0};
     SetLastError(0);
     if (createContextAttribs != nullptr) context_ = createContextAttribs(dc_, nullptr, attributes);
     const std::string error = LastErrorText();
@@ -315,8 +320,8 @@ Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount, bool
         outcome = Fail(kExitPluginFault,
                        "frame %d: %d pixels are not premultiplied colour or were not written, "
                        "first at (%d,%d) = (%u,%u,%u,%u)",
-                       i, check.invalid, check.firstX, check.firstY, check.first[0],
-                       check.first[1], check.first[2], check.first[3]);
+                       i, check.invalid, check.firstX, check.firstY, check.first[0], check.first[1],
+                       check.first[2], check.first[3]);
     }
   }
 
@@ -325,6 +330,43 @@ Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount, bool
     outcome = Fail(kExitPluginFault, "code 19 (de-instantiate) failed");
   if (outcome.code == kExitOk && glGetError() != GL_NO_ERROR)
     outcome = Fail(kExitPluginFault, "de-instantiation left a GL error");
+  return outcome;
+}
+
+constexpr int kPerfWidth = 240, kPerfHeight = 8;  // the smallest field set, 480 x 16
+constexpr int kPerfFrames = 30;                   // one line of the pass timer
+
+// Frames of one instance with the default values until `seconds` of wall time have passed
+// and at least 30 frames were made. The test picture's lower left corner is the input.
+Outcome RenderForSeconds(const PluginDll& plugin, double seconds, int* frames) {
+  kiv::host::InputTexture input(kWidth, kHeight);
+  input.Upload(kiv::testframes::TestPicture());
+  kiv::host::HostFramebuffer output(kPerfWidth, kPerfHeight);
+  if (!output.Complete()) return Fail(kExitNoContext, "the host framebuffer is not complete");
+  ffgl::Viewport viewport{0, 0, kPerfWidth, kPerfHeight};
+  const ffgl::Result handle = plugin.CallWith(ffgl::kInstantiateGL, &viewport);
+  if (handle == ffgl::kFailure || handle == 0)
+    return Fail(kExitPluginFault, "code 18 (instantiate at %dx%d) failed", kPerfWidth, kPerfHeight);
+  void* instance = ffgl::ToPointer<void>(handle);
+  ffgl::TextureRecord texture{kWidth, kHeight, kWidth, kHeight, input.Handle()};
+  ffgl::TextureRecord* textures[] = {&texture};
+  ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
+  Outcome outcome;
+  const ULONGLONG start = GetTickCount64();
+  const auto milliseconds = static_cast<ULONGLONG>(seconds * 1000.0);
+  for (*frames = 0; *frames < kPerfFrames || GetTickCount64() - start < milliseconds; ++*frames) {
+    glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
+    glViewport(0, 0, kPerfWidth, kPerfHeight);
+    const double hostTime = kiv::testframes::HostTime(*frames);
+    plugin.CallWith(ffgl::kSetTime, &hostTime, instance);
+    if (plugin.CallWith(ffgl::kProcessOpenGL, &frame, instance) != ffgl::kSuccess) {
+      outcome = Fail(kExitPluginFault, "code 17 (frame %d) failed", *frames);
+      break;
+    }
+  }
+  if (plugin.Call(ffgl::kDeinstantiateGL, 0u, instance) != ffgl::kSuccess &&
+      outcome.code == kExitOk)
+    outcome = Fail(kExitPluginFault, "code 19 (de-instantiate) failed");
   return outcome;
 }
 
@@ -345,13 +387,17 @@ int main(int argc, char** argv) {
   SetUnhandledExceptionFilter(ReportCrash);
   const char* dumpPath = nullptr;
   const char* dllPath = nullptr;
+  double perfSeconds = 0.0;
   if (argc == 2) {
     dllPath = argv[1];
   } else if (argc == 4 && std::strcmp(argv[1], "--dump") == 0) {
     dumpPath = argv[2];
     dllPath = argv[3];
+  } else if (argc == 4 && std::strcmp(argv[1], "--perf") == 0 && std::atof(argv[2]) > 0.0) {
+    perfSeconds = std::atof(argv[2]);
+    dllPath = argv[3];
   } else {
-    std::fprintf(stderr, "usage: kiv-winhost [--dump FILE] <plug-in.dll>\n");
+    std::fprintf(stderr, "usage: kiv-winhost [--dump FILE | --perf SECONDS] <plug-in.dll>\n");
     return 2;
   }
 
@@ -371,6 +417,17 @@ int main(int argc, char** argv) {
   std::uint32_t parameterCount = 0;
   outcome = plugin.Load(dllPath);
   if (outcome.code == kExitOk) outcome = CheckIdentity(plugin, &parameterCount);
+  if (perfSeconds > 0.0) {
+    int frames = 0;
+    if (outcome.code == kExitOk) outcome = RenderForSeconds(plugin, perfSeconds, &frames);
+    if (outcome.code == kExitOk && plugin.Call(ffgl::kDeinitialise, 0u) != ffgl::kSuccess)
+      outcome = Fail(kExitPluginFault, "code 2 (de-initialise) failed");
+    if (outcome.code != kExitOk) return Report(outcome);
+    std::printf("kiv-winhost: OK %d frames at %dx%d in at least %.1f s\n", frames, kPerfWidth,
+                kPerfHeight, perfSeconds);
+    std::fflush(stdout);
+    return kExitOk;
+  }
   // The fixed-settings frames come first, so that, as for kiv_frame_dump, their instance is
   // the first one of the process.
   std::vector<std::uint8_t> lastFrame;

@@ -1,19 +1,17 @@
 #version 410 core
 // Steadies the alpha of the input picture over time. Both textures cover the
-// whole hardware texture, so no maxUV here.
+// whole hardware texture, so no maxUV here. The program's main, which follows,
+// reads the two pictures and hands them to stabilise().
 in vec2 uv;
-out vec4 fragColor;
 
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm;
 
-void main()
+// c: this frame's input, p: the previous result, at this texel.
+vec4 stabilise( vec4 c, vec4 p )
 {
-    vec4 c = texture( inputTexture, uv );
-    vec4 p = texture( prevTex, uv );
-
     // Follow by at least amin per frame, and at once where the edge really
     // moved rather than flickered.
     float k = clamp( amin + smoothstep( 0.1, 0.45, abs( c.a - p.a ) ), 0.0, 1.0 );
@@ -35,5 +33,5 @@ void main()
 
     // Until warmed up the previous half holds nothing to blend or fill in from: the
     // input passes unchanged, faint colour included.
-    fragColor = warm > 0.5 ? vec4( straight * alpha, alpha ) : c;
+    return warm > 0.5 ? vec4( straight * alpha, alpha ) : c;
 }

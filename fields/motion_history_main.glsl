@@ -1,21 +1,10 @@
-#version 410 core
-// Reveal field at the stabilised input's size: r trail, g raw motion.
-in vec2 uv;
+
 out vec4 fragColor;
 
-uniform sampler2D curTex;
-uniform sampler2D prevTex;
 uniform sampler2D histTex;
 uniform vec2 texel;
-uniform float thr;
 uniform float decay;
 uniform float warm;
-
-// Taken on the colour as stored (premultiplied).
-float luma( vec3 c )
-{
-    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-}
 
 void main()
 {
@@ -24,11 +13,7 @@ void main()
     {
         for ( int i = -1; i <= 1; ++i )
         {
-            vec2 q = uv + vec2( float( i ), float( j ) ) * texel;
-            vec4 c = texture( curTex, q );
-            vec4 d = texture( prevTex, q );
-            float diff = max( abs( luma( c.rgb ) - luma( d.rgb ) ), abs( c.a - d.a ) * 0.8 );
-            n += diff >= thr ? 1.0 : 0.0;
+            n += changedAt( uv + vec2( float( i ), float( j ) ) * texel );
         }
     }
     // Isolated changed pixels are noise; five or more of nine count fully.

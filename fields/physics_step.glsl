@@ -1,10 +1,9 @@
 #version 410 core
 // Body velocity by regularised Lucas-Kanade flow on the soft mask, and a damped
-// spring driven by the body's acceleration. Run twice per frame with the same
-// inputs: stage 0 writes physVTex (spring velocity, tracked signal), stage 1
-// writes physField (body velocity, spring displacement).
+// spring driven by the body's acceleration. One step gives both results of the
+// texel: physVTex (spring velocity, tracked signal) and physField (body velocity,
+// spring displacement). The program's main follows this text.
 in vec2 uv;
-out vec4 fragColor;
 
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
@@ -13,7 +12,6 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 
 // Mostly the soft mask; a quarter luminance lets texture inside the body help
 // the tracking.
@@ -23,7 +21,7 @@ float sig( vec2 p )
     return 0.75 * f.g + 0.25 * f.a;
 }
 
-void main()
+void physicsStep( out vec4 physVTexel, out vec4 physFieldTexel )
 {
     vec2 e = fieldTexel;
     vec4 F = texture( fieldTex, uv );
@@ -93,5 +91,6 @@ void main()
     vec2 sv = Vp.rg + ( -k * Pp.ba - c * Vp.rg - acc * 3.0 * inertia ) * dt;
     vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
-    fragColor = stage < 0.5 ? vec4( sv * warm, F.g, F.a ) : vec4( vel, D * warm );
+    physVTexel = vec4( sv * warm, F.g, F.a );
+    physFieldTexel = vec4( vel, D * warm );
 }

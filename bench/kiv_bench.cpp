@@ -1,0 +1,381 @@
+// kiv-bench: where does a frame of the plug-in go? Runs the real plug-in through the host
+// library at several output sizes on the built-in demo subject and prints, per size, the
+// pass timer's eight stage times, the whole frame, a plain copy of the input, and the ratios
+// frame / plain copy and frame / main pass from the same run; before that, what the first
+// and the second instance on one context cost to make. With --baseline, a second build of
+// the plug-in runs frame for frame alongside, so both meet the same machine load.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "bench/plain_copy.h"
+#include "platform/gl.h"
+#include "tools/ffglhost/gl_context.h"
+#include "tools/ffglhost/gl_resources.h"
+#include "tools/ffglhost/pass_times.h"
+#include "tools/ffglhost/plugin_instance.h"
+#include "tools/ffglhost/plugin_library.h"
+#include "tools/ffglhost/stream_capture.h"
+#include "tools/render/alpha.h"
+#include "tools/render/cli_options.h"
+#include "tools/render/demo_subject.h"
+#include "tools/render/parameter_assignment.h"
+
+namespace kiv::bench {
+namespace {
+
+using render::FrameSize;
+
+// The pass timer averages over this many frames.
+constexpr int kPassTimerFrames = 30;
+// Frames made before any is measured: the first ones create targets and lazy programs.
+constexpr int kWarmUpFrames = 3;
+// Distinct input pictures, cycled; enough for motion and physics to have work.
+constexpr int kPictures = 6;
+constexpr double kFps = 30.0;
+constexpr float kBpm = 120.0f;
+
+struct Options {
+  std::vector<FrameSize> sizes;
+  int frames = 15;
+  std::string plugin;
+  std::string baseline;
+  std::string gpu;
+  std::vector<std::string> assignments;
+};
+
+// One build of the plug-in, loaded twice: with the pass timer, and without it for the frame
+// times (the pass timer waits for the GPU at every stage).
+struct Build {
+  std::string label;
+  std::string path;
+  std::unique_ptr<host::PluginLibrary> timed;
+  std::unique_ptr<host::PluginLibrary> plain;
+};
+
+struct Row {
+  host::PassTimes stages;
+  Cost frame;  // median of a frame call with the pass timer off
+};
+
+std::string DefaultPluginPath() {
+  std::error_code code;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", code);
+  const std::filesystem::path folder = code ? std::filesystem::path(".") : self.parent_path();
+  return (folder / "Kiv_Sorvaneth.so").string();
+}
+
+// A private copy of the plug-in file loaded as a library of its own, so that its
+// process-wide state (the pass timer's switch, read at load; the program cache) is its own.
+std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, bool passTimes,
+                                              std::string* error) {
+  static int copies = 0;
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() /
+      ("kiv_bench_" + std::to_string(::getpid()) + "_" + std::to_string(++copies) + ".so");
+  std::error_code code;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, code);
+  if (code) {
+    *error = "cannot copy " + path + ": " + code.message();
+    return nullptr;
+  }
+  if (passTimes) {
+    ::setenv("FX_PASS_TIMES", "1", 1);
+  } else {
+    ::unsetenv("FX_PASS_TIMES");
+  }
+  auto library = host::PluginLibrary::Load(copy.string(), error);
+  ::unsetenv("FX_PASS_TIMES");
+  std::filesystem::remove(copy, code);  // the mapping stays valid
+  return library;
+}
+
+// The demo subject at one size: a few premultiplied pictures, bottom row first, and the
+// host's input texture and framebuffer.
+class Scene {
+ public:
+  explicit Scene(FrameSize size)
+      : input_(size.width, size.height), output_(size.width, size.height) {
+    for (int i = 0; i < kPictures; ++i) {
+      render::Image picture = render::DrawDemoSubject(size.width, size.height, i / kFps);
+      render::Premultiply(picture);
+      render::FlipRows(picture);
+      pictures_.push_back(std::move(picture.pixels));
+    }
+  }
+
+  // Uploads picture `index`, sends its time and beat and makes the frame call; answers the
+  // call's cost alone.
+  Cost Frame(host::PluginInstance& instance, int index, bool* ok) {
+    input_.Upload(pictures_[static_cast<std::size_t>(index % kPictures)]);
+    const double seconds = index / kFps;
+    instance.SetTime(seconds);
+    const double bars = seconds * kBpm / 240.0;
+    instance.SetBeat(kBpm, static_cast<float>(bars - static_cast<long long>(bars)));
+    return Measure([&] {
+      if (instance.ProcessFrame(&input_, output_) != ffgl::kSuccess) *ok = false;
+    });
+  }
+
+  Cost Copy(const PlainCopy& copy) {
+    return Measure([&] { copy.Draw(input_, output_); });
+  }
+
+ private:
+  host::InputTexture input_;
+  host::HostFramebuffer output_;
+  std::vector<std::vector<std::uint8_t>> pictures_;
+};
+
+class Bench {
+ public:
+  explicit Bench(Options options) : options_(std::move(options)) {}
+
+  int Run() {
+    std::string error;
+    context_ = host::GlContext::CreateHeadless(host::ParseGpuChoice(options_.gpu), &error);
+    if (!context_) return Fail("no OpenGL 4.1 context: " + error);
+    if (!options_.baseline.empty() && !AddBuild("baseline", options_.baseline)) return 1;
+    if (!AddBuild(options_.baseline.empty() ? "" : "current", options_.plugin)) return 1;
+    copy_ = std::make_unique<PlainCopy>();
+    if (!copy_->Ready()) return Fail("cannot build the plain copy program");
+
+    std::printf("kiv-bench on %s; %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                options_.assignments.empty() ? "default parameters" : "parameters as set");
+    for (const Build& build : builds_) {
+      std::printf("%s%s%s\n", build.label.c_str(), build.label.empty() ? "" : ": ",
+                  build.path.c_str());
+    }
+    for (Build& build : builds_) {
+      if (!MeasureInstantiation(build)) return 1;
+    }
+    PrintHeading();
+    for (const FrameSize& size : options_.sizes) {
+      if (!MeasureSize(size)) return 1;
+    }
+    std::printf(
+        "\nstage ms: the pass timer's means over %d frames; sum: their total; frame, copy: "
+        "medians of %d\nframe calls with the pass timer off and of a plain copy of the input, in "
+        "process CPU ms (wall ms in brackets);\nframe/copy from CPU times, frame/main = sum / "
+        "main.\n",
+        kPassTimerFrames, options_.frames);
+    return 0;
+  }
+
+ private:
+  int Fail(const std::string& message) {
+    std::fprintf(stderr, "kiv-bench: error: %s\n", message.c_str());
+    return 1;
+  }
+
+  bool AddBuild(const std::string& label, const std::string& path) {
+    Build build{label, path, nullptr, nullptr};
+    std::string error;
+    build.timed = LoadCopy(path, true, &error);
+    if (build.timed) build.plain = LoadCopy(path, false, &error);
+    if (!build.timed || !build.plain) return Fail(error) == 0;
+    builds_.push_back(std::move(build));
+    return true;
+  }
+
+  std::unique_ptr<host::PluginInstance> Instantiate(host::PluginLibrary& library, FrameSize size) {
+    std::string error;
+    auto instance = host::PluginInstance::Create(library, size.width, size.height, &error);
+    if (!instance) {
+      Fail(error);
+      return nullptr;
+    }
+    for (const std::string& assignment : options_.assignments) {
+      render::ParameterSetting setting;
+      if (!render::ResolveAssignment(assignment, library.Parameters(instance->Handle()), &setting,
+                                     &error)) {
+        Fail(error);
+        return nullptr;
+      }
+      instance->SetParameter(setting.index, setting.value);
+    }
+    return instance;
+  }
+
+  // The first instance of a library compiles every program (the driver compiles the last
+  // pieces at the first draw); the second, on the same context, takes them from the
+  // program cache.
+  bool MeasureInstantiation(Build& build) {
+    const FrameSize size = options_.sizes.front();
+    Scene scene(size);
+    std::unique_ptr<host::PluginInstance> first, second;
+    const Cost cold = Measure([&] { first = Instantiate(*build.plain, size); });
+    if (!first) return false;
+    bool ok = true;
+    const Cost coldFrame = scene.Frame(*first, 0, &ok);
+    const Cost warm = Measure([&] { second = Instantiate(*build.plain, size); });
+    if (!second) return false;
+    const Cost warmFrame = scene.Frame(*second, 0, &ok);
+    if (!ok) return Fail("the plug-in failed a frame") == 0;
+    std::printf(
+        "%s%sinstantiation at %dx%d, wall ms: first instance %.0f + first frame %.0f, second "
+        "instance on the same context %.1f + first frame %.0f\n",
+        build.label.c_str(), build.label.empty() ? "" : " ", size.width, size.height, cold.wall,
+        coldFrame.wall, warm.wall, warmFrame.wall);
+    return true;
+  }
+
+  // Every build renders the same frames, one after the other, so that a change of machine
+  // load meets all of them alike.
+  bool MeasureSize(FrameSize size) {
+    Scene scene(size);
+    bool ok = true;
+    std::vector<Row> rows(builds_.size());
+    {
+      std::vector<std::unique_ptr<host::PluginInstance>> instances;
+      for (Build& build : builds_) {
+        instances.push_back(Instantiate(*build.timed, size));
+        if (!instances.back()) return false;
+      }
+      // Each library prints its averages at its 30th and 60th frame: one window to warm up,
+      // one to measure.
+      host::StreamCapture capture(stderr);
+      for (int i = 0; i < 2 * kPassTimerFrames; ++i) {
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          scene.Frame(*instances[b], i, &ok);
+          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
+          if (!lines.empty()) rows[b].stages = lines.back();
+        }
+      }
+    }
+    {
+      std::vector<std::unique_ptr<host::PluginInstance>> instances;
+      for (Build& build : builds_) {
+        instances.push_back(Instantiate(*build.plain, size));
+        if (!instances.back()) return false;
+      }
+      std::vector<std::vector<Cost>> frames(builds_.size());
+      for (int i = 0; i < kWarmUpFrames + options_.frames; ++i) {
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          const Cost cost = scene.Frame(*instances[b], i, &ok);
+          if (i >= kWarmUpFrames) frames[b].push_back(cost);
+        }
+      }
+      for (std::size_t b = 0; b < builds_.size(); ++b) rows[b].frame = MedianCost(frames[b]);
+    }
+    if (!ok) return Fail("the plug-in failed a frame") == 0;
+    std::vector<Cost> copies;
+    for (int i = 0; i < kWarmUpFrames + options_.frames; ++i) {
+      const Cost cost = scene.Copy(*copy_);
+      if (i >= kWarmUpFrames) copies.push_back(cost);
+    }
+    const Cost copy = MedianCost(copies);
+    for (std::size_t b = 0; b < builds_.size(); ++b) {
+      if (rows[b].stages.stages.empty()) return Fail("the plug-in printed no pass times") == 0;
+      PrintRow(size, builds_[b].label, rows[b], copy);
+    }
+    if (builds_.size() == 2) PrintComparison(rows[0], rows[1]);
+    std::fflush(stdout);
+    return true;
+  }
+
+  void PrintHeading() {
+    std::printf("\n%-18s", "size");
+    for (const char* stage : {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"}) {
+      std::printf(" %7s", stage);
+    }
+    std::printf(" %8s %17s %15s %10s %10s\n", "sum", "frame", "copy", "frame/copy", "frame/main");
+  }
+
+  void PrintRow(FrameSize size, const std::string& label, const Row& row, const Cost& copy) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%dx%d %s", size.width, size.height, label.c_str());
+    std::printf("%-18s", name);
+    for (const auto& stage : row.stages.stages) std::printf(" %7.2f", stage.second);
+    const double main = row.stages.Of("main").value_or(0.0);
+    std::printf(" %8.2f %8.1f (%6.1f) %6.2f (%6.2f) %10.1f %10.2f\n", row.stages.Total(),
+                row.frame.cpu, row.frame.wall, copy.cpu, copy.wall,
+                row.frame.cpu / std::max(copy.cpu, 1e-3),
+                row.stages.Total() / std::max(main, 1e-3));
+  }
+
+  void PrintComparison(const Row& baseline, const Row& current) {
+    std::printf(
+        "%-18s current / baseline: frame CPU %.2f, stage sum %.2f, fields %.2f, main %.2f\n", "",
+        current.frame.cpu / std::max(baseline.frame.cpu, 1e-3),
+        current.stages.Total() / std::max(baseline.stages.Total(), 1e-3),
+        current.stages.Of("fields").value_or(0.0) /
+            std::max(baseline.stages.Of("fields").value_or(0.0), 1e-3),
+        current.stages.Of("main").value_or(0.0) /
+            std::max(baseline.stages.Of("main").value_or(0.0), 1e-3));
+  }
+
+  Options options_;
+  // Declared in the order they are made; destroyed in reverse, the context last.
+  std::unique_ptr<host::GlContext> context_;
+  std::vector<Build> builds_;
+  std::unique_ptr<PlainCopy> copy_;
+};
+
+bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
+  CLI::App app{
+      "Where a frame of the Kiv Sorvaneth plug-in goes: stage times, the whole frame\n"
+      "and a plain copy of the input at several sizes, and instantiation cost.",
+      "kiv-bench"};
+  std::vector<std::string> sizes{"960x540", "1280x720", "1920x1080", "3840x2160"};
+  app.add_option("--sizes", sizes, "Output sizes (default 960x540,1280x720,1920x1080,3840x2160)")
+      ->type_name("WxH,...")
+      ->delimiter(',');
+  app.add_option("--frames", options->frames, "Frames timed per size for frame and copy (15)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--plugin", options->plugin,
+                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench)")
+      ->type_name("PATH");
+  app.add_option("--baseline", options->baseline,
+                 "Another build of the plug-in, measured frame for frame alongside")
+      ->type_name("PATH");
+  app.add_option("--gpu", options->gpu, "GPU or software, as kiv-render --gpu")
+      ->type_name("NAME|software");
+  app.add_option("--set", options->assignments, "Set a parameter, as kiv-render --set")
+      ->type_name("NAME=VALUE");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    *exitCode = app.exit(error);
+    return false;
+  }
+  for (const std::string& text : sizes) {
+    FrameSize size;
+    if (!render::ParseFrameSize(text, &size)) {
+      std::fprintf(stderr, "kiv-bench: error: bad size '%s' (WxH)\n", text.c_str());
+      *exitCode = 2;
+      return false;
+    }
+    options->sizes.push_back(size);
+  }
+  if (options->sizes.empty()) {
+    std::fprintf(stderr, "kiv-bench: error: no size to measure\n");
+    *exitCode = 2;
+    return false;
+  }
+  if (options->plugin.empty()) options->plugin = DefaultPluginPath();
+  return true;
+}
+
+}  // namespace
+}  // namespace kiv::bench
+
+int main(int argc, char** argv) {
+  kiv::bench::Options options;
+  int exitCode = 0;
+  if (!kiv::bench::ParseOptions(argc, argv, &options, &exitCode)) return exitCode;
+  // The shaders' time follows the host time we send, so every run draws the same frames.
+  ::setenv("FX_DEMO_CLOCK", "1", 1);
+  // The first instance is meant to compile from scratch, not from Mesa's disk cache of an
+  // earlier run (a caller may still say otherwise).
+  ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  return kiv::bench::Bench(std::move(options)).Run();
+}

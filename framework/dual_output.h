@@ -1,0 +1,33 @@
+#pragma once
+// A framebuffer that draws into the colour textures of two render targets of one size at
+// once (colour attachments 0 and 1), for a pass with two results. The targets keep their
+// own framebuffers; this one only borrows their textures.
+#include "framework/render_target.h"
+
+namespace kiv {
+
+class DualOutputFramebuffer {
+ public:
+  DualOutputFramebuffer() = default;
+  ~DualOutputFramebuffer() = default;  // the GL name is freed by Release() with the context current
+  DualOutputFramebuffer(const DualOutputFramebuffer&) = delete;
+  DualOutputFramebuffer& operator=(const DualOutputFramebuffer&) = delete;
+
+  // Fragment output 0 goes to `first`, output 1 to `second`. Fails at once while the
+  // framebuffer exists, and when GL cannot make it complete (then nothing is kept).
+  // Bindings are left as they were.
+  bool Create(const RenderTarget& first, const RenderTarget& second);
+  void Release();
+
+  bool Exists() const { return framebuffer_ != 0; }
+  GLuint Framebuffer() const { return framebuffer_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  GLuint framebuffer_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace kiv
