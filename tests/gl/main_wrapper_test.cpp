@@ -106,8 +106,12 @@ TEST(MainWrapper, InertiaMovesTheEffectsCoordinate) {
       }
     }
     EXPECT_EQ(off, 0);
-    if (c.displacement.x == 0.01f) EXPECT_NEAR(largest, 0.01f, 1e-5f);
-    if (c.inertia == 2.0f) EXPECT_NEAR(largest, 0.04f, 1e-5f);
+    if (c.displacement.x == 0.01f) {
+      EXPECT_NEAR(largest, 0.01f, 1e-5f);
+    }
+    if (c.inertia == 2.0f) {
+      EXPECT_NEAR(largest, 0.04f, 1e-5f);
+    }
   }
 }
 
@@ -257,7 +261,9 @@ TEST(MainWrapper, StudioReliefThenMotionReveal) {
     }
     EXPECT_EQ(off, 0);
     EXPECT_GT(checked, kWidth * kHeight / 2);
-    if (c.studio > 0.001f) EXPECT_GT(lit, 500) << "pixels the relief changes";
+    if (c.studio > 0.001f) {
+      EXPECT_GT(lit, 500) << "pixels the relief changes";
+    }
   }
 }
 

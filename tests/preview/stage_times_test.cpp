@@ -62,7 +62,6 @@ TEST_F(StageTimesTest, EveryByteStillReachesStandardError) {
 }
 
 TEST_F(StageTimesTest, TheLatestPassTimerLineIsRead) {
-  if (!CanReadStageTimes()) GTEST_SKIP() << "this build has no reader of the pass timer's line";
   std::string error;
   auto tap = StageTimesTap::Start(&error);
   ASSERT_TRUE(tap) << error;

@@ -8,7 +8,7 @@ moving=(--size 96x54 --fps 12 --set Speed=2)
 "$KIV_RENDER" "${moving[@]}" --frames 13 -o 'full_%02d.png' 2>log.txt || fail "full render: $(cat log.txt)"
 
 "$KIV_RENDER" "${moving[@]}" --at 1 -o at.png 2>log.txt || fail "--at: $(cat log.txt)"
-grep -q '^kiv-render: 1 frame 96x54 at 12 fps from the demo subject after 12 warm-up frames -> at.png (PNG) in [0-9.]* s (13 frames rendered at [0-9.]* fps)$' log.txt ||
+grep -q '^kiv-render: 1 frame 96x54 at 12 fps from the demo subject after 12 warm-up frames -> at.png (PNG) in [0-9.]* s (13 frames rendered at [0-9.]* fps) on [^ ].*$' log.txt ||
   fail "--at summary: $(cat log.txt)"
 "$CHECK" same at.png full_12.png || fail "--at 1 is not frame 12 of the full render"
 "$CHECK" same at.png full_11.png && fail "frames 11 and 12 are alike: the check above proves nothing"
@@ -19,7 +19,7 @@ grep -q 'after 3 warm-up frames .*(4 frames rendered at' log.txt || fail "--warm
 
 "$KIV_RENDER" "${moving[@]}" --frames 2 --draft -o draft.png --contact-sheet draft_sheet.png 2>log.txt ||
   fail "--draft: $(cat log.txt)"
-grep -q '^kiv-render: 2 frames 48x27 at 12 fps as a draft (half size, Render_Scale 50%) from the demo subject.* in [0-9.]* s ([0-9.]* fps)$' log.txt ||
+grep -q '^kiv-render: 2 frames 48x27 at 12 fps as a draft (half size, Render_Scale 50%) from the demo subject.* in [0-9.]* s ([0-9.]* fps) on [^ ].*$' log.txt ||
   fail "--draft summary: $(cat log.txt)"
 "$CHECK" size draft.png 48 27 >/dev/null || fail "the draft is not half size"
 

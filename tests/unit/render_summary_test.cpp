@@ -61,5 +61,16 @@ TEST(RenderSummaryTest, SaysWhenItIsALoopOrADraft) {
   EXPECT_NE(text.find("as a draft (half size, Render_Scale 50%)"), std::string::npos) << text;
 }
 
+// The renderer in use closes the line, so a user sees whether a GPU did the work.
+TEST(RenderSummaryTest, EndsWithTheRendererWhenNamed) {
+  SummaryFacts facts = Facts();
+  facts.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  const std::string text = FormatSummary(facts);
+  const std::string end = " on llvmpipe (LLVM 15.0.6, 256 bits)";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+  EXPECT_EQ(FormatSummary(Facts()).find(" on "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kiv::render

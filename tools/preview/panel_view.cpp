@@ -187,10 +187,6 @@ void DrawStageTimes(const PanelFacts& facts) {
     ImGui::TextDisabled("Start with --pass-times (or FX_PASS_TIMES set) to see them.");
     return;
   }
-  if (!facts.canReadStageTimes) {
-    ImGui::TextDisabled("This build cannot read the pass timer yet (see standard error).");
-    return;
-  }
   if (!facts.stageTimes || facts.stageTimes->stages.empty()) {
     ImGui::TextDisabled("No stage times yet: the plug-in prints them every 30 frames.");
     return;

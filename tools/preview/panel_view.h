@@ -25,7 +25,6 @@ struct PanelFacts {
   double windowFps = 0.0;
   std::optional<double> inputSeconds;  // one pass of the input, when it ends
   bool stageTimesOn = false;           // FX_PASS_TIMES was set for the plug-in
-  bool canReadStageTimes = false;
   std::optional<StageTimes> stageTimes;
   std::string renderCommand;  // the last one copied
   std::string fatal;          // set: the preview could not start; the panel says why

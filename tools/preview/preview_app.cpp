@@ -138,7 +138,6 @@ render::Failure PreviewApp::Start() {
     if (IsPresetPath(origin)) panel_.presetPath = origin;
   }
   facts_.stageTimesOn = stageTimesOn_ && tap_ != nullptr;
-  facts_.canReadStageTimes = CanReadStageTimes();
   feed_->Start(size.width, size.height);
   SetTitle();
   return {};

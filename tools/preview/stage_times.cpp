@@ -7,18 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-// The host library's reader of the pass timer's line arrives with the pass
-// timer itself; until then the tap passes standard error through untouched.
-#if __has_include("tools/ffglhost/pass_times.h")
 #include "tools/ffglhost/pass_times.h"
-#define KIV_PREVIEW_HAS_PASS_TIMES 1
-#else
-#define KIV_PREVIEW_HAS_PASS_TIMES 0
-#endif
 
 namespace kiv::preview {
-
-bool CanReadStageTimes() { return KIV_PREVIEW_HAS_PASS_TIMES != 0; }
 
 std::unique_ptr<StageTimesTap> StageTimesTap::Start(std::string* error) {
   int ends[2] = {-1, -1};
@@ -85,15 +76,11 @@ void StageTimesTap::Run() {
 }
 
 void StageTimesTap::TakeLine(const std::string& line) {
-#if KIV_PREVIEW_HAS_PASS_TIMES
   const auto times = host::ParsePassTimesLine(line);
   if (!times) return;
   std::lock_guard<std::mutex> lock(mutex_);
   latest_.stages = times->stages;
   ++lines_;
-#else
-  (void)line;
-#endif
 }
 
 }  // namespace kiv::preview

@@ -45,7 +45,4 @@ class StageTimesTap {
   std::atomic<std::uint64_t> lines_{0};
 };
 
-// Whether this build can read the pass timer's lines.
-bool CanReadStageTimes();
-
 }  // namespace kiv::preview
