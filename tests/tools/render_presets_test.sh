@@ -7,7 +7,7 @@ source "$(dirname "$0")/render_test_lib.sh"
 small=(holed.png --frames 2)
 
 "$KIV_RENDER" --list-looks >looks.txt 2>log.txt || fail "--list-looks: $(cat log.txt)"
-for look in showcase colour paper; do
+for look in showcase colour paper leaves; do
   grep -q "^$look  *[a-z]" looks.txt || fail "--list-looks does not describe $look: $(cat looks.txt)"
 done
 # Each look loads against the plug-in's own table and renders; the paper look
