@@ -82,7 +82,7 @@ check_case "bad render setting in a preset" 2 "size.json:2: bad \"size\" \"wide\
   --preset size.json -o out.mov
 check_case "missing preset" 2 "cannot read preset 'nowhere.json': No such file or directory" out.mov \
   "${small[@]}" --preset nowhere.json -o out.mov
-check_case "unknown look" 2 "unknown look 'papper'; the looks are: colour, paper, showcase" out.mov \
+check_case "unknown look" 2 "unknown look 'papper'; the looks are: colour, leaves, paper, showcase" out.mov \
   "${small[@]}" --look papper -o out.mov
 
 # A frame that fails half-way through: earlier frames were encoded, yet neither
