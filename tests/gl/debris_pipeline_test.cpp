@@ -14,6 +14,7 @@
 #include "gl/host_test_support.h"
 #include "support/debris_bench.h"
 #include "support/debris_reference.h"
+#include "tools/ffglhost/stream_capture.h"
 
 namespace {
 
@@ -371,7 +372,7 @@ TEST(DebrisRoute, FailedProgramBuildRendersWithoutDebrisUntilTeardown) {
   std::string log;
   {
     const BrokenDebrisSources broken;
-    kiv::test::StdoutCapture capture;
+    kiv::host::StreamCapture capture(stdout);
     for (int frame = 0; frame < 4; ++frame) {
       ASSERT_EQ(instance.Frame(input, 1.0 + frame / kFps), ffgl::kSuccess) << "still drawn";
     }

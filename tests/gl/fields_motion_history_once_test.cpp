@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "fields/composed_texts.h"
@@ -14,11 +13,14 @@
 #include "glsl/fields.h"
 #include "glsl/framework.h"
 #include "support/pipeline_harness.h"
+#include "support/same_bits.h"
 
 namespace {
 
 using kiv::fieldref::Image;
 using kiv::test::DirectInstance;
+using kiv::test::SameBits;
+using kiv::test::TexelsThatDiffer;
 
 // A figure with a soft edge that moves a few pixels a frame over a busy background; its
 // noise puts many texels near the change threshold.
@@ -35,19 +37,6 @@ std::vector<std::uint8_t> Scene(int width, int height, int frame) {
     const float luma = 0.35f + 0.25f * std::sin(40.0f * v + 3.0f * inside) + 0.12f * noise;
     return kiv::test::Pixel{luma, luma, 0.4f + 0.3f * inside, 0.5f + 0.5f * inside};
   });
-}
-
-bool SameBits(const Image& a, const Image& b) {
-  return a.width == b.width && a.height == b.height &&
-         std::memcmp(a.texels.data(), b.texels.data(), a.texels.size() * sizeof a.texels[0]) == 0;
-}
-
-int TexelsThatDiffer(const Image& a, const Image& b) {
-  int count = 0;
-  for (std::size_t i = 0; i < a.texels.size(); ++i) {
-    if (std::memcmp(&a.texels[i], &b.texels[i], sizeof a.texels[i]) != 0) ++count;
-  }
-  return count;
 }
 
 float Uniform(kiv::ShaderProgram& program, const char* name) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "framework/pass_bindings.h"
@@ -13,11 +12,14 @@
 #include "glsl/fields.h"
 #include "glsl/framework.h"
 #include "support/pipeline_harness.h"
+#include "support/same_bits.h"
 
 namespace {
 
 using kiv::fieldref::Image;
 using kiv::test::DirectInstance;
+using kiv::test::SameBits;
+using kiv::test::TexelsThatDiffer;
 
 // The two-draw way: stage 0 kept the spring velocity and the tracked signal (physVTex),
 // stage 1 the body velocity and the displacement (physField).
@@ -44,19 +46,6 @@ std::vector<std::uint8_t> MovingBody(int width, int height, int frame) {
     const float alpha = kiv::fieldref::clamp((0.28f - std::fabs(u - 0.5f)) / 0.04f, 0.0f, 1.0f);
     return kiv::test::Pixel{luma, 0.8f * luma, 0.6f, alpha};
   });
-}
-
-bool SameBits(const Image& a, const Image& b) {
-  return a.width == b.width && a.height == b.height &&
-         std::memcmp(a.texels.data(), b.texels.data(), a.texels.size() * sizeof a.texels[0]) == 0;
-}
-
-int TexelsThatDiffer(const Image& a, const Image& b) {
-  int count = 0;
-  for (std::size_t i = 0; i < a.texels.size(); ++i) {
-    if (std::memcmp(&a.texels[i], &b.texels[i], sizeof a.texels[i]) != 0) ++count;
-  }
-  return count;
 }
 
 TEST(FieldsPhysicsOneDraw, StoresExactlyWhatTheTwoDrawsStored) {

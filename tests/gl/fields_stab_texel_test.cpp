@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "fields/composed_texts.h"
@@ -16,11 +15,14 @@
 #include "glsl/fields.h"
 #include "glsl/framework.h"
 #include "support/pipeline_harness.h"
+#include "support/same_bits.h"
 
 namespace {
 
 using kiv::fieldref::Image;
 using kiv::test::DirectInstance;
+using kiv::test::SameBits;
+using kiv::test::TexelsThatDiffer;
 
 // The former main: both textures filtered at the pixel's centre.
 constexpr const char* kFilteredMain = R"(
@@ -44,20 +46,6 @@ std::vector<std::uint8_t> Flicker(int width, int height, int frame) {
         1.0f);
     return kiv::test::Pixel{0.2f + 0.6f * u, 0.7f * v, 0.5f, alpha};
   });
-}
-
-bool SameBits(const Image& a, const Image& b) {
-  return a.width == b.width && a.height == b.height &&
-         std::memcmp(a.texels.data(), b.texels.data(), a.texels.size() * sizeof a.texels[0]) == 0;
-}
-
-int TexelsThatDiffer(const Image& a, const Image& b) {
-  if (a.texels.size() != b.texels.size()) return -1;
-  int count = 0;
-  for (std::size_t i = 0; i < a.texels.size(); ++i) {
-    if (std::memcmp(&a.texels[i], &b.texels[i], sizeof a.texels[i]) != 0) ++count;
-  }
-  return count;
 }
 
 float Uniform(kiv::ShaderProgram& program, const char* name) {

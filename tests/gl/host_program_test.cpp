@@ -13,6 +13,7 @@
 #include "framework/screen_quad.h"
 #include "framework/shader_program.h"
 #include "gl/host_test_support.h"
+#include "tools/ffglhost/stream_capture.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(ProgramTest, FailedBuildsWriteOneMessageAndKeepNothing) {
     SCOPED_TRACE(c.what);
     ShaderProgram program;
     ASSERT_TRUE(program.Build(kVertex, {}, kFragment));
-    kiv::test::StdoutCapture capture;
+    kiv::host::StreamCapture capture(stdout);
     const bool built = program.Build(c.vertex, c.geometry, c.fragment);
     const std::string output = capture.Finish();
     EXPECT_FALSE(built);
@@ -261,7 +262,7 @@ TEST_F(ProgramTest, PluginWithFailingShaderGivesNoInstance) {
     auto library = kiv::test::LoadLibrary(kiv::test::TestPluginPath(stem));
     ASSERT_TRUE(library);
     ffgl::Viewport viewport{0, 0, 64, 48};
-    kiv::test::StdoutCapture capture;
+    kiv::host::StreamCapture capture(stdout);
     const ffgl::Result result = library->Call(ffgl::kInstantiateGL, &viewport);
     const std::string output = capture.Finish();
     EXPECT_EQ(result, ffgl::kFailure);

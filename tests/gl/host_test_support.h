@@ -32,37 +32,6 @@ inline std::unique_ptr<host::PluginLibrary> LoadFreshCopy(const std::string& pat
   return library;
 }
 
-// Everything written to standard output (fd 1) between construction and Finish().
-class StdoutCapture {
- public:
-  StdoutCapture() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    saved_ = dup(1);
-    dup2(fileno(file_), 1);
-  }
-  ~StdoutCapture() { Finish(); }
-  std::string Finish() {
-    if (file_ == nullptr) return text_;
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    std::rewind(file_);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) {
-      text_.append(buffer, n);
-    }
-    std::fclose(file_);
-    file_ = nullptr;
-    return text_;
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-  int saved_ = -1;
-  std::string text_;
-};
-
 inline int CountOccurrences(const std::string& text, const std::string& what) {
   int count = 0;
   for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) {

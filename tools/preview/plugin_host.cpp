@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/ffglhost/stream_capture.h"
 #include "tools/render/plugin_renderer.h"
-#include "tools/render/stdout_capture.h"
 
 namespace kiv::preview {
 
@@ -25,7 +25,7 @@ std::unique_ptr<PluginHost> PluginHost::Create(const std::string& path, int widt
   }
   {
     // The plug-in writes its shader compiler's messages to standard output.
-    render::StdoutCapture capture;
+    host::StreamCapture capture(stdout);
     host->instance_ = host::PluginInstance::Create(*host->library_, width, height, &error);
     const std::string messages = capture.Finish();
     if (!host->instance_) {

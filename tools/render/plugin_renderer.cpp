@@ -1,9 +1,10 @@
 #include "tools/render/plugin_renderer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
-#include "tools/render/stdout_capture.h"
+#include "tools/ffglhost/stream_capture.h"
 
 namespace kiv::render {
 
@@ -33,7 +34,7 @@ std::unique_ptr<PluginRenderer> PluginRenderer::Create(const Settings& settings,
     return nullptr;
   }
   {
-    StdoutCapture capture;
+    host::StreamCapture capture(stdout);
     renderer->instance_ =
         host::PluginInstance::Create(*renderer->library_, settings.width, settings.height, &error);
     const std::string messages = capture.Finish();
