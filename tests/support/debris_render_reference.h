@@ -176,8 +176,8 @@ inline Rgba renderPixel(const RenderWorld& w, Vec2 uv) {
         const float fr = std::pow(1 - nd.z, 3.0f);
         Vec3 col = mix3(body * 1.05f + Vec3{0.08f, 0.08f, 0.08f},
                         env + body * 0.6f + Vec3{0.25f, 0.25f, 0.25f}, fr);
-        const float spec = std::pow(std::max(reflectZ(kKeyLight * -1.0f, nd), 0.0f), 50.0f) * 1.6f;
-        col = col + Vec3{spec, spec, spec};
+        const float specular = std::pow(std::max(reflectZ(kKeyLight * -1.0f, nd), 0.0f), 50.0f) * 1.6f;
+        col = col + Vec3{specular, specular, specular};
         c = rgba(col, 0.85f + 0.15f * fr);
         break;
       }
@@ -249,8 +249,8 @@ inline Rgba renderPixel(const RenderWorld& w, Vec2 uv) {
       Vec3 col = alb * ((0.34f + 0.8f * dif) * backside) + env * alb * 0.45f + floorBounce * alb;
       col = mix3(col, col * 0.55f, thick);
       if (shiny) {
-        const float spec = std::pow(std::max(reflectZ(kKeyLight * -1.0f, n), 0.0f), 40.0f) * 0.8f;
-        col = col + Vec3{spec, spec, spec};
+        const float specular = std::pow(std::max(reflectZ(kKeyLight * -1.0f, n), 0.0f), 40.0f) * 0.8f;
+        col = col + Vec3{specular, specular, specular};
       }
       c = rgba(min3(col, 1.0f) * c.a, c.a);
     }
