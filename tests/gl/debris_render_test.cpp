@@ -19,6 +19,7 @@ using kiv::fieldref::Image;
 using kiv::fieldref::Rgba;
 using kiv::fieldref::Vec2;
 using kiv::test::DebrisBench;
+using kiv::test::kMaterialNames;
 using kiv::test::Pieces;
 using Bytes = std::vector<std::uint8_t>;
 using Piece = kiv::debrisref::Piece;
@@ -26,21 +27,6 @@ using Piece = kiv::debrisref::Piece;
 constexpr float kAspect = 16.0f / 9.0f;
 constexpr int kPictureWidth = 64, kPictureHeight = 36;
 constexpr int kOutWidth = 128, kOutHeight = 72;
-
-enum Material {
-  kFragment,
-  kSolid,
-  kLeafPaper,
-  kWater,
-  kViscous,
-  kGasFire,
-  kLight,
-  kSparks,
-  kSandDust,
-  kDigital
-};
-const char* const kMaterialNames[10] = {"Fragment", "Solid", "Leaf Paper", "Water",     "Viscous",
-                                        "Gas Fire", "Light", "Sparks",     "Sand Dust", "Digital"};
 
 // An atlas whose tiles hold distinct colourful patterns with some transparency.
 Bytes PatternAtlas() {
@@ -56,7 +42,7 @@ struct Scene {
   Bytes picture;
   Bytes atlas = PatternAtlas();
   Pieces pieces{};
-  int material = kFragment;
+  int material = kiv::test::kFragment;
   float ptime = 12.3f;
   float lastDt = 1.0f / 60.0f;
 };
@@ -191,7 +177,7 @@ TEST(DebrisRender, PiecesFlyingAtTheCameraPassInFrontOthersHideBehindThePicture)
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
   Scene s;
-  s.material = kSandDust;
+  s.material = kiv::test::kSandDust;
   s.picture = FlatPicture({0.2f, 0.2f, 0.2f, 1.0f});
   s.pieces[3] = Alive({0.3f, 0.5f}, 0.1f, -0.3f);   // in front
   s.pieces[4] = Alive({0.7f, 0.5f}, 0.1f, 0.0f);    // behind
@@ -217,7 +203,7 @@ TEST(DebrisRender, FloorShadowOverTransparentOutputIsBlackAtMostHalf) {
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
   Scene s;
-  s.material = kSandDust;
+  s.material = kiv::test::kSandDust;
   s.picture = FlatPicture({0.0f, 0.0f, 0.0f, 0.0f});
   s.pieces[7] = Alive({0.5f, 0.06f}, 0.01f, 0.0f);   // just above the floor
   s.pieces[8] = Alive({0.2f, 0.032f}, 0.02f, 0.0f);  // lying on it
@@ -248,7 +234,7 @@ TEST(DebrisRender, FloorShadowOverTransparentOutputIsBlackAtMostHalf) {
 TEST(DebrisRender, StrongGlowNeverTakesColourAboveAlpha) {
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
-  for (int material : {kLight, kSparks, kGasFire}) {
+  for (int material : {kiv::test::kLight, kiv::test::kSparks, kiv::test::kGasFire}) {
     SCOPED_TRACE(kMaterialNames[material]);
     Scene s;
     s.material = material;

@@ -18,6 +18,24 @@ namespace kiv::test {
 
 using Pieces = std::array<debrisref::Piece, kDebrisPieces>;
 
+// The ten materials in the order of their table, and the labels the "Material" option
+// gives them (after "None" and "Auto").
+enum Material {
+  kFragment,
+  kSolid,
+  kLeafPaper,
+  kWater,
+  kViscous,
+  kGasFire,
+  kLight,
+  kSparks,
+  kSandDust,
+  kDigital
+};
+inline const char* const kMaterialNames[10] = {"Fragment", "Solid",  "Leaf Paper", "Water",
+                                               "Viscous",  "Gas Fire", "Light", "Sparks",
+                                               "Sand Dust", "Digital"};
+
 // Uploads float texels into a target's texture (its size).
 inline void UploadFloats(const RenderTarget& target, const fieldref::Image& image) {
   EXPECT_EQ(image.width, target.Width());

@@ -20,23 +20,14 @@ using kiv::test::DebrisBench;
 using kiv::test::FloatTexture;
 using kiv::test::ImageOf;
 using kiv::test::Pieces;
+// The materials by name, for the tests that use this namespace.
+using kiv::test::kFragment, kiv::test::kSolid, kiv::test::kLeafPaper, kiv::test::kWater,
+    kiv::test::kViscous, kiv::test::kGasFire, kiv::test::kLight, kiv::test::kSparks,
+    kiv::test::kSandDust, kiv::test::kDigital;
 using Piece = kiv::debrisref::Piece;
 
 inline constexpr float kAspect = 16.0f / 9.0f;
 inline constexpr float kDt = 1.0f / 60.0f;
-
-enum Material {
-  kFragment,
-  kSolid,
-  kLeafPaper,
-  kWater,
-  kViscous,
-  kGasFire,
-  kLight,
-  kSparks,
-  kSandDust,
-  kDigital
-};
 
 inline const DebrisMaterial& Record(int index) { return kiv::DebrisMaterials()[index]; }
 

@@ -1,31 +1,16 @@
 # Shared by the kiv-preview end-to-end tests, which run the real window under a
 # virtual X server (Xvfb) with Mesa's software OpenGL.
 # Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN PROBE_PLUGIN
-set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 KIV_PREVIEW=$1
 KIV_RENDER=$2
 CHECK=$3
 WORK=$4
 BROKEN_PLUGIN=${5:-}
 PROBE_PLUGIN=${6:-}
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cd "$WORK" || exit 1
-failures=0
+start_in "$WORK"
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-finish() {
-  if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-  fi
-  echo "all checks passed"
-  exit 0
-}
+finish() { verdict; }
 
 # Without Xvfb there is no window to test: skip, except in CI, which installs it.
 if ! command -v xvfb-run >/dev/null 2>&1; then

@@ -1,20 +1,12 @@
 # Shared by the kiv-render end-to-end tests.
 # Arguments of every test: KIV_RENDER RENDER_CHECK WORK_DIR BROKEN_PLUGIN MEDIA_TOOL
-set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 KIV_RENDER=$1
 CHECK=$2
 WORK=$3
 BROKEN_PLUGIN=${4:-}
 MEDIA=${5:-}
-rm -rf "$WORK"
-mkdir -p "$WORK"
-cd "$WORK" || exit 1
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+start_in "$WORK"
 
 # Nothing half-written may stay behind.
 expect_no_partials() {
@@ -37,10 +29,5 @@ near() {
 
 finish() {
   expect_no_partials
-  if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-  fi
-  echo "all checks passed"
-  exit 0
+  verdict
 }

@@ -74,25 +74,24 @@ void HostFramebuffer::Clear(float r, float g, float b, float a) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
-std::vector<std::uint8_t> HostFramebuffer::ReadPixels() const {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
+void HostFramebuffer::ReadInto(GLenum type, GLint alignment, void* pixels) const {
   GLint previous = 0;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, type, pixels);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
+
+std::vector<std::uint8_t> HostFramebuffer::ReadPixels() const {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ * 4);
+  ReadInto(GL_UNSIGNED_BYTE, 1, pixels.data());
   return pixels;
 }
 
 std::vector<float> HostFramebuffer::ReadFloatPixels() const {
   std::vector<float> pixels(static_cast<std::size_t>(width_) * height_ * 4);
-  GLint previous = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, pixels.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  ReadInto(GL_FLOAT, 4, pixels.data());
   return pixels;
 }
 

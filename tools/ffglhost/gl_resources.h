@@ -58,6 +58,9 @@ class HostFramebuffer {
   GLuint Texture() const { return texture_; }
 
  private:
+  // Reads the whole framebuffer as `type` into `pixels`, leaving the read binding as it was.
+  void ReadInto(GLenum type, GLint alignment, void* pixels) const;
+
   int width_, height_;
   GLenum format_;
   GLuint framebuffer_ = 0;

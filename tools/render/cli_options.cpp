@@ -6,6 +6,7 @@
 
 #include "tools/presets/looks.h"
 #include "tools/presets/preset_json.h"
+#include "tools/presets/render_merge.h"
 #include "tools/render/sequence_pattern.h"
 
 namespace kiv::render {
@@ -14,22 +15,6 @@ namespace {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// Later presets override earlier ones, setting by setting.
-void MergeRender(const presets::RenderSettings& from, presets::RenderSettings* into) {
-  if (from.size) into->size = from.size;
-  if (from.fps) into->fps = from.fps;
-  if (from.bpm) into->bpm = from.bpm;
-  if (from.background) into->background = from.background;
-  if (from.codec) into->codec = from.codec;
-  if (from.premultiplied) into->premultiplied = from.premultiplied;
-  if (from.start) into->start = from.start;
-  if (from.duration || from.frames) {
-    into->duration = from.duration;
-    into->frames = from.frames;
-  }
-  if (from.loop) into->loop = from.loop;
 }
 
 }  // namespace
@@ -166,7 +151,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     } else {
       continue;
     }
-    MergeRender(preset.render, &fromPresets);
+    presets::MergeRenderSettings(preset.render, &fromPresets);
     parsed.presets.push_back(std::move(preset));
   }
 
