@@ -35,4 +35,10 @@ std::string_view StabInputFragmentText() {
   return text;
 }
 
+std::string_view StabInputScaledFragmentText() {
+  static const std::string text =
+      Join(glsl::fields_stab_input_step, glsl::fields_stab_input_scaled_main);
+  return text;
+}
+
 }  // namespace kiv

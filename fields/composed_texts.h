@@ -15,7 +15,10 @@ std::string_view MotionChangeFragmentText();
 std::string_view MotionHistoryFragmentText();
 
 // The input stabilisation, then a main that reads the input and the previous result texel
-// for texel.
+// for texel: for a pair of the input texture's size.
 std::string_view StabInputFragmentText();
+
+// The same for a pair capped below the input's size: the input is filtered down to it.
+std::string_view StabInputScaledFragmentText();
 
 }  // namespace kiv

@@ -30,6 +30,8 @@ void FXBase::RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input
                                             {in.renderWidth, in.renderHeight});
   // Without the pair the frame goes on with the host's picture; the next frame retries.
   if (!EnsureStabInput(size)) return;
+  kiv::ShaderProgram* stabilisation = StabilisationFor(size, input);
+  if (stabilisation == nullptr) return;
 
   bool historyReady = false;
   if (reveal) {
@@ -40,7 +42,7 @@ void FXBase::RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input
     historyReady = !historyFailed_ && EnsureRevealField(size);
   }
 
-  RunInputStabilisation(input.handle);
+  RunInputStabilisation(*stabilisation, input.handle);
   // Holds the whole hardware texture, so maxUV applies to it unchanged.
   in.inputTexture = stabInput_.Read().Texture();
   if (historyReady) RunMotionHistory();
@@ -64,10 +66,23 @@ bool FXBase::EnsureStabInput(kiv::Size size) {
   return true;
 }
 
-void FXBase::RunInputStabilisation(GLuint hostInput) {
+kiv::ShaderProgram* FXBase::StabilisationFor(kiv::Size size, const ffgl::TextureRecord& input) {
+  // A pair of the input texture's size reads it texel for texel; one capped below it has
+  // the input filtered down, by a program built the first time it is needed.
+  const kiv::Size inputSize{static_cast<int>(input.hardwareWidth),
+                            static_cast<int>(input.hardwareHeight)};
+  if (size == inputSize) return &programs_.inputStabilisation;
+  if (!programs_.inputStabilisationScaled.Ready() && !stabScaledFailed_) {
+    stabScaledFailed_ = !BuildListed(&Programs::inputStabilisationScaled);
+  }
+  // Without it the frame goes on with the host's picture.
+  return stabScaledFailed_ ? nullptr : &programs_.inputStabilisationScaled;
+}
+
+void FXBase::RunInputStabilisation(kiv::ShaderProgram& program, GLuint hostInput) {
   {
     const kiv::PassScope scope(stabInput_.Write());
-    kiv::PassBindings bind(programs_.inputStabilisation);
+    kiv::PassBindings bind(program);
     bind.Texture("inputTexture", 0, hostInput);
     bind.Texture("prevTex", 1, stabInput_.Read().Texture());
     bind.Program().SetUniform("amin", frame_.amin);

@@ -51,6 +51,8 @@ const std::vector<FXBase::ProgramEntry>& FXBase::ProgramTable() {
       {"motion_history", Use::kOnFirstNeed, pass, kiv::MotionHistoryFragmentText(),
        &Programs::motionHistory},
       {"copy", Use::kOnFirstNeed, pass, framework_copy_frag, &Programs::plainCopy},
+      {"stab_input_scaled", Use::kOnFirstNeed, pass, kiv::StabInputScaledFragmentText(),
+       &Programs::inputStabilisationScaled},
   };
   return table;
 }
@@ -112,7 +114,7 @@ void FXBase::ReleaseResources() {
        {&programs_.mask, &programs_.blur, &programs_.motionField, &programs_.state, &programs_.pre,
         &programs_.inputCopy, &programs_.physics, &programs_.inputStabilisation,
         &programs_.fieldStabilisation, &programs_.inertia, &programs_.motionChange,
-        &programs_.motionHistory, &programs_.plainCopy}) {
+        &programs_.motionHistory, &programs_.plainCopy, &programs_.inputStabilisationScaled}) {
     program->Release();
   }
   fields_.Release();
@@ -131,4 +133,5 @@ void FXBase::ReleaseResources() {
   historyActive_ = false;
   historyFailed_ = false;
   copyFailed_ = false;
+  stabScaledFailed_ = false;
 }

@@ -78,6 +78,7 @@ class FXBase : public ffglqs::Effect {
     kiv::ShaderProgram inputCopy;
     kiv::ShaderProgram physics;
     kiv::ShaderProgram inputStabilisation;
+    kiv::ShaderProgram inputStabilisationScaled;
     kiv::ShaderProgram fieldStabilisation;
     kiv::ShaderProgram inertia;
     kiv::ShaderProgram motionChange;
@@ -167,7 +168,9 @@ class FXBase : public ffglqs::Effect {
   void RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input);
   bool EnsureStabInput(kiv::Size size);
   bool EnsureRevealField(kiv::Size size);
-  void RunInputStabilisation(GLuint hostInput);
+  // The stabilisation program for a pair of `size` fed by `input`; null when it cannot be built.
+  kiv::ShaderProgram* StabilisationFor(kiv::Size size, const ffgl::TextureRecord& input);
+  void RunInputStabilisation(kiv::ShaderProgram& program, GLuint hostInput);
   void RunMotionHistory();
   void RunFieldsStage(const kiv::FrameInputs& in);
   void RunMaskPass(const kiv::FrameInputs& in);
@@ -212,6 +215,7 @@ class FXBase : public ffglqs::Effect {
   bool historyActive_ = false;
   bool historyFailed_ = false;
   bool copyFailed_ = false;
+  bool stabScaledFailed_ = false;
   kiv::WarmUp stabWarmup_;
   kiv::WarmUp fieldStabWarmup_;
   kiv::WarmUp motionWarmup_;

@@ -92,7 +92,10 @@ TEST(FieldsStabTexelForTexel, StoresExactlyWhatFilteringAtTheCentreStored) {
       input.Upload(Flicker(c.width, c.height, frame), 0x80402010u);
       ASSERT_EQ(instance.Frame(input, 5.0 + frame / 30.0), ffgl::kSuccess);
       if (!live.Ready()) {
-        ASSERT_TRUE(live.Build(kiv::glsl::framework_pass_vert, {}, kiv::StabInputFragmentText()));
+        const bool filteredDown = c.stabWidth != c.hardwareWidth;
+        ASSERT_TRUE(live.Build(kiv::glsl::framework_pass_vert, {},
+                               filteredDown ? kiv::StabInputScaledFragmentText()
+                                            : kiv::StabInputFragmentText()));
       }
       const kiv::TargetPair& stab = fx.StabInputTargets();
       ASSERT_EQ(stab.half[0].Width(), c.stabWidth);

@@ -51,7 +51,8 @@ endif()
 set(failures "")
 # The programs every default instance has; later additions only add files.
 foreach(name IN ITEMS main.vert pass.vert main.frag pre.frag mask.frag blur.frag motion.frag
-                      motion_history.frag physics.frag stab_input.frag stab_field.frag
+                      motion_history.frag physics.frag stab_input.frag stab_input_scaled.frag
+                      stab_field.frag
                       inertia.frag copy.frag input_copy.frag debris_simulation.frag
                       debris_atlas.frag debris_render.frag)
   if(NOT EXISTS "${OUTDIR}/${name}")
