@@ -24,6 +24,11 @@ bool FXBase::EnsureFieldSet(int fieldHeight) {
       !make(fields_.maskField.half[1])) {
     return fail();
   }
+  if (!fields_.trackField.Create(size.width, size.height, GL_RG16F)) return fail();
+  fields_.trackField.SampleAs(GL_ZERO, GL_RED, GL_ZERO, GL_GREEN);
+  for (int i = 0; i < 2; ++i) {
+    if (!fields_.maskBoth[i].Create(fields_.maskField.half[i], fields_.trackField)) return fail();
+  }
   fieldStabWarmup_.Restart();
 
   if (motionEnabled) {

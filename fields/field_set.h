@@ -1,5 +1,6 @@
 #pragma once
-// The field-size targets of the analysis fields, 480 x fieldHeight, all RGBA16F.
+// The field-size targets of the analysis fields, 480 x fieldHeight, RGBA16F but for the
+// two-channel track field.
 #include "framework/dual_output.h"
 #include "framework/frame_math.h"
 #include "framework/render_target.h"
@@ -30,6 +31,12 @@ struct FieldSet {
   RenderTarget maskRaw;      // mask pass, then the vertical blur
   RenderTarget maskScratch;  // horizontal blur
   TargetPair maskField;      // field stabilisation; its read half is `maskField`
+  // RG16F: the g and a of the maskField half written this frame, stored as r and g and
+  // sampled back as g and a. The physics step reads only those two channels, and reads
+  // them here at half the bytes of a texel; the values are the same halves, filtered alike.
+  RenderTarget trackField;
+  // maskBoth[i]: maskField.half[i] on colour attachment 0, trackField on attachment 1.
+  DualOutputFramebuffer maskBoth[2];
   TargetPair motionField;    // only with motion detection
   PhysicsPairs physics;
   RenderTarget inertiaField;  // only with the generic inertia
@@ -40,6 +47,7 @@ struct FieldSet {
     if (size != wanted) return false;
     if (!maskRaw.Exists() || !maskScratch.Exists()) return false;
     if (!maskField.half[0].Exists() || !maskField.half[1].Exists()) return false;
+    if (!trackField.Exists() || !maskBoth[0].Exists() || !maskBoth[1].Exists()) return false;
     if (motion && (!motionField.half[0].Exists() || !motionField.half[1].Exists())) return false;
     for (int i = 0; i < 2; ++i) {
       if (!physics.field[i].Exists() || !physics.velocity[i].Exists()) return false;
@@ -48,10 +56,15 @@ struct FieldSet {
     return !inertia || inertiaField.Exists();
   }
 
+  DualOutputFramebuffer& MaskWriteBoth() { return maskBoth[maskField.read ^ 1]; }
+
   void Release() {
     maskRaw.Release();
     maskScratch.Release();
+    maskBoth[0].Release();
+    maskBoth[1].Release();
     maskField.Release();
+    trackField.Release();
     motionField.Release();
     for (int i = 0; i < 2; ++i) {
       physics.both[i].Release();

@@ -19,7 +19,8 @@ void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
     const kiv::PassScope scope(both.Framebuffer(), both.Width(), both.Height());
     kiv::PassBindings bind(programs_.physics);
     kiv::ShaderProgram& program = bind.Program();
-    bind.Texture("fieldTex", 0, fields_.maskField.Read().Texture());
+    // The g and a of the maskField read half, from the track field written beside it.
+    bind.Texture("fieldTex", 0, fields_.trackField.Texture());
     bind.Texture("physTex", 1, physics.ReadField().Texture());
     bind.Texture("physVTex", 2, physics.ReadVelocity().Texture());
     program.SetUniform("fieldTexel", 1.0f / static_cast<float>(in.fieldWidth),

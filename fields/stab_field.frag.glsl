@@ -2,7 +2,9 @@
 // Per-channel exponential smoothing of the mask field that follows large
 // changes at once.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+// The result's g and a once more, for the two-channel copy the physics step reads.
+layout( location = 1 ) out vec4 trackColor;
 
 uniform sampler2D curTex;
 uniform sampler2D prevTex;
@@ -17,4 +19,5 @@ void main()
     // The previous half is undefined until warmed up; select rather than mix
     // so its contents never reach the result.
     fragColor = warm > 0.5 ? mix( p, c, a ) : c;
+    trackColor = vec4( fragColor.g, fragColor.a, 0.0, 0.0 );
 }

@@ -96,7 +96,9 @@ void FXBase::RunInputStabilisation(kiv::ShaderProgram& program, GLuint hostInput
 void FXBase::RunFieldStabilisation() {
   kiv::TargetPair& maskField = fields_.maskField;
   {
-    const kiv::PassScope scope(maskField.Write());
+    // The maskField write half and, beside it, the track field the physics step reads.
+    const kiv::DualOutputFramebuffer& both = fields_.MaskWriteBoth();
+    const kiv::PassScope scope(both.Framebuffer(), both.Width(), both.Height());
     kiv::PassBindings bind(programs_.fieldStabilisation);
     bind.Texture("curTex", 0, fields_.maskRaw.Texture());
     bind.Texture("prevTex", 1, maskField.Read().Texture());

@@ -57,6 +57,16 @@ void RenderTarget::Release() {
   texture_ = 0;
 }
 
+void RenderTarget::SampleAs(GLint r, GLint g, GLint b, GLint a) {
+  if (texture_ == 0) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  const GLint swizzle[4] = {r, g, b, a};
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
 void RenderTarget::Clear() {
   if (framebuffer_ == 0) return;
   const FramebufferBindings previous;

@@ -1,6 +1,6 @@
 #pragma once
 // Off-screen targets of the framework: one framebuffer with one linear,
-// clamp-to-edge colour texture (RGBA8, RGBA16F or RGBA32F).
+// clamp-to-edge colour texture (RGBA8, RGBA16F, RGBA32F or RG16F).
 #include "platform/gl.h"
 
 namespace kiv {
@@ -18,6 +18,10 @@ class RenderTarget {
   void Release();
   // Clears to transparent black, leaving bindings and viewport as they were.
   void Clear();
+  // Which stored channel (GL_RED ... GL_ALPHA) or constant (GL_ZERO, GL_ONE) a sampler reads
+  // as r, g, b and a. Drawing and reading back the framebuffer see the channels as stored.
+  // Bindings are left as they were.
+  void SampleAs(GLint r, GLint g, GLint b, GLint a);
 
   bool Exists() const { return framebuffer_ != 0; }
   int Width() const { return width_; }

@@ -1,7 +1,8 @@
-// The physics step draws both of its results at once, one per colour attachment. What it
-// stores must be exactly what the two-draw way stored: the same step drawn twice on the same
-// inputs, each draw keeping one result by `stage`. Both ways run here on the pipeline's own
-// inputs, frame after frame, and their halves are compared bit for bit.
+// The physics step draws both of its results at once, one per colour attachment, and reads
+// the mask field's g and a from the two-channel track field. What it stores must be exactly
+// what the two-draw way stored reading the maskField itself: the same step drawn twice on the
+// same inputs, each draw keeping one result by `stage`. Both ways run here on the pipeline's
+// own inputs, frame after frame, and their halves are compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,6 +80,7 @@ TEST(FieldsPhysicsOneDraw, StoresExactlyWhatTheTwoDrawsStored) {
     for (int stage = 0; stage < 2; ++stage) {
       const kiv::PassScope scope(stage == 0 ? stage0 : stage1);
       kiv::PassBindings bind(twoDraw);
+      // The four-channel maskField, not the track field the pipeline reads.
       bind.Texture("fieldTex", 0, kiv::test::ReadHalf(fx.FieldTargets().maskField).Texture());
       bind.Texture("physTex", 1, physics.field[previous].Texture());
       bind.Texture("physVTex", 2, physics.velocity[previous].Texture());
