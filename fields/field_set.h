@@ -37,7 +37,7 @@ struct FieldSet {
   RenderTarget trackField;
   // maskBoth[i]: maskField.half[i] on colour attachment 0, trackField on attachment 1.
   DualOutputFramebuffer maskBoth[2];
-  TargetPair motionField;    // only with motion detection
+  TargetPair motionField;  // only with motion detection
   PhysicsPairs physics;
   RenderTarget inertiaField;  // only with the generic inertia
   Size size;                  // 0 x 0 until the set has been made

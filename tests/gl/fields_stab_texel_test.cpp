@@ -93,9 +93,9 @@ TEST(FieldsStabTexelForTexel, StoresExactlyWhatFilteringAtTheCentreStored) {
       ASSERT_EQ(instance.Frame(input, 5.0 + frame / 30.0), ffgl::kSuccess);
       if (!live.Ready()) {
         const bool filteredDown = c.stabWidth != c.hardwareWidth;
-        ASSERT_TRUE(live.Build(kiv::glsl::framework_pass_vert, {},
-                               filteredDown ? kiv::StabInputScaledFragmentText()
-                                            : kiv::StabInputFragmentText()));
+        ASSERT_TRUE(live.Build(
+            kiv::glsl::framework_pass_vert, {},
+            filteredDown ? kiv::StabInputScaledFragmentText() : kiv::StabInputFragmentText()));
       }
       const kiv::TargetPair& stab = fx.StabInputTargets();
       ASSERT_EQ(stab.half[0].Width(), c.stabWidth);
