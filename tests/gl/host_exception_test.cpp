@@ -122,14 +122,7 @@ TEST(HostExceptions, FrameAndValueThatThrowFailAndTheInstanceGoesOn) {
       EXPECT_EQ(
           CallCaught(*plugin, ffgl::kProcessOpenGL, ffgl::FromPointer(&frame), instance->Handle()),
           ffgl::kFailure);
-      GLint binding = 0, program = 0, viewport[4] = {};
-      glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
-      glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-      glGetIntegerv(GL_VIEWPORT, viewport);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      EXPECT_EQ(static_cast<GLuint>(binding), target.Framebuffer());
-      EXPECT_EQ(program, 0);
-      EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{2, 1, 60, 6}));
+      kiv::test::ExpectHostBindingsKept(target.Framebuffer(), {2, 1, 60, 6});
       EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
     {

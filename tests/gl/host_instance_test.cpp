@@ -158,14 +158,7 @@ TEST(HostInstance, FrameWithoutInputFailsAndDrawsNothing) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glViewport(3, 5, 40, 30);
     EXPECT_EQ(plugin.Call(ffgl::kProcessOpenGL, &c.frame, instance->Handle()), ffgl::kFailure);
-    GLint binding = 0, program = 0, viewport[4] = {};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    EXPECT_EQ(static_cast<GLuint>(binding), target.Framebuffer());
-    EXPECT_EQ(program, 0);
-    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{3, 5, 40, 30}));
+    kiv::test::ExpectHostBindingsKept(target.Framebuffer(), {3, 5, 40, 30});
     EXPECT_EQ(SentinelPixels(target), 64 * 48);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }

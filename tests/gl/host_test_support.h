@@ -32,6 +32,19 @@ inline std::unique_ptr<host::PluginLibrary> LoadFreshCopy(const std::string& pat
   return library;
 }
 
+// After a frame call that failed: the draw framebuffer and the viewport are the ones the host
+// set, and no program is left bound. Unbinds the framebuffer afterwards.
+inline void ExpectHostBindingsKept(GLuint framebuffer, const std::vector<GLint>& viewport) {
+  GLint binding = 0, program = 0, seen[4] = {};
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &binding);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_VIEWPORT, seen);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  EXPECT_EQ(static_cast<GLuint>(binding), framebuffer);
+  EXPECT_EQ(program, 0);
+  EXPECT_EQ(std::vector<GLint>(seen, seen + 4), viewport);
+}
+
 inline int CountOccurrences(const std::string& text, const std::string& what) {
   int count = 0;
   for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) {
