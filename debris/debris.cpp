@@ -68,12 +68,13 @@ void Debris::Run(const DebrisFrame& frame, const ScreenQuad& quad) {
   draw.aspect = aspect;
   draw.ptime = clock_.Time();
   draw.material = &material;
-  RunDebrisRender(programs_.render, quad, draw);
+  DrawDebris(programs_, quad, draw, lists_);
 }
 
 void Debris::Release() {
   programs_.Release();
   targets_.Release();
+  lists_.Release();
   picture_.Release();
   prepared_ = {};
   buildFailed_ = false;

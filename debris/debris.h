@@ -6,6 +6,7 @@
 #include "debris/debris_clock.h"
 #include "debris/debris_programs.h"
 #include "debris/debris_targets.h"
+#include "debris/piece_lists.h"
 #include "framework/screen_quad.h"
 #include "framework/size.h"
 #include "framework/target_pool.h"
@@ -61,6 +62,7 @@ class Debris {
  private:
   DebrisPrograms programs_;
   DebrisTargets targets_;
+  PieceLists lists_;
   PoolSlot picture_;
   DebrisClock clock_;
   Size prepared_;

@@ -15,7 +15,13 @@ namespace atlas {
 constexpr int kPicture = 0, kPrevious = 1, kS0 = 2, kS2 = 3;
 }
 namespace render {
-constexpr int kPicture = 0, kAtlas = 1, kS0 = 2;
+constexpr int kPicture = 0, kAtlas = 1, kS0 = 2, kPieceList = 6;
+}
+namespace reach {
+constexpr int kS0 = 0;
+}
+namespace list {
+constexpr int kReach = 0;
 }
 
 const char* const kStateSamplers[kDebrisStateTextures] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
@@ -77,15 +83,49 @@ void RunAtlasCapture(ShaderProgram& program, const ScreenQuad& quad, const Atlas
   quad.Draw();
 }
 
+void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in,
+                   const RenderTarget& out) {
+  assert(in.material != nullptr && "RunPieceReach needs a material");
+  const DebrisMaterial& m = *in.material;
+  const PassScope scope(out);
+  PassBindings bind(program);
+  for (int s = 0; s < kDebrisStateTextures; ++s) {
+    bind.Texture(kStateSamplers[s], reach::kS0 + s, in.state[s]);
+  }
+  program.SetUniform("lastDt", in.lastDt);
+  program.SetUniform("aspect", in.aspect);
+  program.SetUniform("mStretch", m.mStretch);
+  program.SetUniform("mExpand", m.mExpand);
+  program.SetUniform("mFlutA", m.mFlutA);
+  quad.Draw();
+}
+
+void RunPieceList(ShaderProgram& program, const ScreenQuad& quad, GLuint reach, float aspect,
+                  int width, int height, const RenderTarget& out) {
+  const PassScope scope(out);
+  PassBindings bind(program);
+  bind.Texture("reachTex", list::kReach, reach);
+  program.SetUniform("viewSize", static_cast<float>(width), static_cast<float>(height));
+  program.SetUniform("listTile", kPieceListTile);
+  program.SetUniform("aspect", aspect);
+  quad.Draw();
+}
+
 void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in) {
   assert(in.material != nullptr && "RunDebrisRender needs a material");
   const DebrisMaterial& m = *in.material;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
   PassBindings bind(program);
   bind.Texture("fxTex", render::kPicture, in.picture);
   bind.Texture("atlasTex", render::kAtlas, in.atlas);
   for (int s = 0; s < kDebrisStateTextures; ++s) {
     bind.Texture(kStateSamplers[s], render::kS0 + s, in.state[s]);
   }
+  bind.Texture("pieceListTex", render::kPieceList, in.pieceList);
+  program.SetUniform("viewOrigin", static_cast<float>(viewport[0]),
+                     static_cast<float>(viewport[1]));
+  program.SetUniform("listTile", kPieceListTile);
   program.SetUniform("lastDt", in.lastDt);
   program.SetUniform("aspect", in.aspect);
   program.SetUniform("ptime", in.ptime);
@@ -99,6 +139,20 @@ void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const Rende
   program.SetUniform("mFlutW", m.mFlutW);
   program.SetUniform("mShape", m.mShape);
   quad.Draw();
+}
+
+void DrawDebris(DebrisPrograms& programs, const ScreenQuad& quad, RenderInputs in,
+                PieceLists& lists) {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  in.pieceList = 0;
+  if (lists.Prepare(viewport[2], viewport[3])) {
+    RunPieceReach(programs.reach, quad, in, lists.Reach());
+    RunPieceList(programs.pieceList, quad, lists.Reach().Texture(), in.aspect, viewport[2],
+                 viewport[3], lists.Tiles());
+    in.pieceList = lists.Tiles().Texture();
+  }
+  RunDebrisRender(programs.render, quad, in);
 }
 
 }  // namespace kiv

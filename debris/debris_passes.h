@@ -1,8 +1,11 @@
 #pragma once
 // The debris passes, one function each, with everything they read passed in: the
-// simulation step (four stage passes), the atlas capture and the final render.
+// simulation step (four stage passes), the atlas capture and the final render with the
+// piece lists it visits.
 #include "debris/debris_material.h"
+#include "debris/debris_programs.h"
 #include "debris/debris_targets.h"
+#include "debris/piece_lists.h"
 #include "framework/render_target.h"
 #include "framework/screen_quad.h"
 #include "framework/shader_program.h"
@@ -51,10 +54,26 @@ struct RenderInputs {
   float aspect = 1.0f;
   float ptime = 0.0f;  // debris clock, seconds
   const DebrisMaterial* material = nullptr;
+  GLuint pieceList = 0;  // the tiles' piece lists; 0 draws no piece
 };
 
+// Where each piece can reach on screen, into the 96 x 1 `out`.
+void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in,
+                   const RenderTarget& out);
+
+// The pieces each tile of a width x height output must visit, from the reach texture, into
+// `out` (one texel per tile).
+void RunPieceList(ShaderProgram& program, const ScreenQuad& quad, GLuint reach, float aspect,
+                  int width, int height, const RenderTarget& out);
+
 // Draws the pieces and the picture into the framebuffer bound now, over the viewport set
-// now.
+// now, each pixel visiting the pieces its tile lists.
 void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in);
+
+// The whole render: reach, piece lists for the viewport set now, and the pixels, into the
+// framebuffer bound now. Without lists (they could not be made) the picture is drawn
+// alone.
+void DrawDebris(DebrisPrograms& programs, const ScreenQuad& quad, RenderInputs in,
+                PieceLists& lists);
 
 }  // namespace kiv

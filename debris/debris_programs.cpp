@@ -20,6 +20,8 @@ const std::vector<DebrisProgramText>& DebrisProgramTable() {
       {"debris_simulation", Assemble({debris_prelude, debris_hash, debris_simulation}),
        &DebrisPrograms::simulation},
       {"debris_atlas", Assemble({debris_prelude, debris_atlas}), &DebrisPrograms::atlas},
+      {"debris_reach", Assemble({debris_prelude, debris_reach}), &DebrisPrograms::reach},
+      {"debris_piece_list", std::string(debris_piece_list), &DebrisPrograms::pieceList},
       {"debris_render", Assemble({debris_prelude, debris_hash, debris_render}),
        &DebrisPrograms::render},
   };
@@ -41,6 +43,8 @@ bool DebrisPrograms::Build() {
 void DebrisPrograms::Release() {
   simulation.Release();
   atlas.Release();
+  reach.Release();
+  pieceList.Release();
   render.Release();
 }
 

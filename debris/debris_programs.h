@@ -1,7 +1,7 @@
 #pragma once
-// The three debris programs: simulation step, atlas capture and render. All three use the
-// pipeline's pass vertex shader; their fragment texts are assembled from the GLSL pieces
-// of this folder.
+// The debris programs: simulation step, atlas capture, and the render with its two
+// passes that list the pieces each screen tile visits. All use the pipeline's pass vertex
+// shader; their fragment texts are assembled from the GLSL pieces of this folder.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +13,15 @@ namespace kiv {
 struct DebrisPrograms {
   ShaderProgram simulation;
   ShaderProgram atlas;
+  ShaderProgram reach;
+  ShaderProgram pieceList;
   ShaderProgram render;
 
-  bool Ready() const { return simulation.Ready() && atlas.Ready() && render.Ready(); }
-  // Builds all three in table order; on the first failure none is kept.
+  bool Ready() const {
+    return simulation.Ready() && atlas.Ready() && reach.Ready() && pieceList.Ready() &&
+           render.Ready();
+  }
+  // Builds all of them in table order; on the first failure none is kept.
   bool Build();
   void Release();
 };

@@ -27,12 +27,17 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     Release();
     return false;
   }
-  const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+  const bool integer = internalFormat == GL_RGBA32UI;
+  const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE
+                      : integer                  ? GL_UNSIGNED_INT
+                                                 : GL_FLOAT;
+  // An integer texture with linear filtering is incomplete, and reads as zeros.
+  const GLint filter = integer ? GL_NEAREST : GL_LINEAR;
   glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA,
-               type, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0,
+               integer ? GL_RGBA_INTEGER : GL_RGBA, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -70,12 +75,18 @@ void RenderTarget::SampleAs(GLint r, GLint g, GLint b, GLint a) {
 void RenderTarget::Clear() {
   if (framebuffer_ == 0) return;
   const FramebufferBindings previous;
-  GLfloat clearColor[4];
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+  if (format_ == GL_RGBA32UI) {
+    // glClear's float colour is undefined on an integer buffer.
+    const GLuint zero[4] = {0, 0, 0, 0};
+    glClearBufferuiv(GL_COLOR, 0, zero);
+  } else {
+    GLfloat clearColor[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+  }
   previous.Restore();
 }
 

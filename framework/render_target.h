@@ -1,6 +1,7 @@
 #pragma once
 // Off-screen targets of the framework: one framebuffer with one linear,
-// clamp-to-edge colour texture (RGBA8, RGBA16F, RGBA32F or RG16F).
+// clamp-to-edge colour texture (RGBA8, RGBA16F, RGBA32F or RG16F), or with an
+// unsigned-integer RGBA32UI one, read texel for texel (nearest).
 #include "platform/gl.h"
 
 namespace kiv {

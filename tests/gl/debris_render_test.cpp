@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -251,6 +252,56 @@ TEST(DebrisRender, StrongGlowNeverTakesColourAboveAlpha) {
     // The glow saturates where the pieces are.
     const Rgba centre = At(r.gpu, kOutWidth, static_cast<int>(0.3f * kOutWidth), kOutHeight / 2);
     EXPECT_EQ(centre.a, 1.0f);
+  }
+}
+
+// Within one layer a piece of higher index lies over those of lower index: where two opaque
+// grains overlap, the output is the higher one's colour, whichever of the two it is.
+TEST(DebrisRender, AHigherPieceLiesOverALowerOneInItsLayer) {
+  DebrisBench bench;
+  ASSERT_TRUE(bench.Ready());
+  struct Layer {
+    const char* name;
+    float z;
+  };
+  // Just in front: depth haze leaves the pieces 99 % opaque there, not 100 %.
+  for (const Layer layer : {Layer{"behind", 0.0f}, Layer{"in front", -0.06f}}) {
+    SCOPED_TRACE(layer.name);
+    // Two indices of one 32-piece word, either way round, and two of different words.
+    for (const auto& order : {std::array<int, 2>{10, 25}, std::array<int, 2>{25, 10},
+                              std::array<int, 2>{40, 25}}) {
+      // order[0] on the left, order[1] on the right; they overlap in the middle, where
+      // both are fully opaque (the grain's edge starts at 0.7 of its size).
+      Scene s;
+      s.material = kiv::test::kSandDust;
+      s.picture = FlatPicture({0.0f, 0.0f, 0.0f, 0.0f});
+      s.pieces[order[0]] = Alive({0.46f, 0.5f}, 0.12f, layer.z);
+      s.pieces[order[1]] = Alive({0.54f, 0.5f}, 0.12f, layer.z);
+      s.pieces[order[0]].sd = 5.0f;
+      s.pieces[order[1]].sd = 61.0f;
+      const Rendered both = RenderBoth(bench, s);
+      const Agreement a = Compare(both, kOutWidth, kOutHeight, 2);
+      EXPECT_EQ(a.off, 0) << "worst " << a.worst << " / 255";
+
+      const int higher = std::max(order[0], order[1]), lower = std::min(order[0], order[1]);
+      Scene alone = s;
+      alone.pieces[lower] = Piece{};
+      const Rendered onlyHigher = RenderBoth(bench, alone);
+      alone = s;
+      alone.pieces[higher] = Piece{};
+      const Rendered onlyLower = RenderBoth(bench, alone);
+      const int x = kOutWidth / 2, y = kOutHeight / 2;
+      const Rgba o = At(both.gpu, kOutWidth, x, y);
+      const Rgba h = At(onlyHigher.gpu, kOutWidth, x, y);
+      const Rgba l = At(onlyLower.gpu, kOutWidth, x, y);
+      EXPECT_EQ(o.a, 1.0f);
+      EXPECT_NEAR(o.r, h.r, 1.0f / 255);
+      EXPECT_NEAR(o.g, h.g, 1.0f / 255);
+      EXPECT_NEAR(o.b, h.b, 1.0f / 255);
+      EXPECT_GT(std::max({std::fabs(h.r - l.r), std::fabs(h.g - l.g), std::fabs(h.b - l.b)}),
+                0.05f)
+          << "the two grains differ in colour";
+    }
   }
 }
 

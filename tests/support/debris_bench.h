@@ -10,6 +10,8 @@
 
 #include "debris/debris_passes.h"
 #include "debris/debris_programs.h"
+#include "glsl/debris.h"
+#include "glsl/tests/glsl.h"
 #include "support/debris_reference.h"
 #include "support/gl_test_env.h"
 #include "support/pipeline_harness.h"
@@ -165,16 +167,22 @@ class DebrisBench {
   DebrisBench() {
     EXPECT_TRUE(quad_.Create());
     EXPECT_TRUE(programs_.Build());
+    const std::string fullLoop = std::string(glsl::debris_prelude) +
+                                 std::string(glsl::debris_hash) +
+                                 std::string(glsl::tests_glsl_debris_render_full_loop);
+    EXPECT_TRUE(fullLoop_.Build(DebrisVertexText(), {}, fullLoop));
   }
   ~DebrisBench() {
     Context();
     programs_.Release();
+    fullLoop_.Release();
+    lists_.Release();
     quad_.Release();
   }
   DebrisBench(const DebrisBench&) = delete;
   DebrisBench& operator=(const DebrisBench&) = delete;
 
-  bool Ready() const { return quad_.Ready() && programs_.Ready(); }
+  bool Ready() const { return quad_.Ready() && programs_.Ready() && fullLoop_.Ready(); }
 
   // One simulation step from `before`, everything else from `in` (its state names are
   // filled here).
@@ -205,21 +213,48 @@ class DebrisBench {
     return bytes;
   }
 
-  // The render pass from `state` into `output`, over all of it.
-  void Render(const Pieces& state, RenderInputs in, const host::HostFramebuffer& output) {
+  // The plug-in's render (piece lists, then the pixels) from `state` into `output`, over
+  // all of it or over `viewport` (x, y, width, height) when given.
+  void Render(const Pieces& state, RenderInputs in, const host::HostFramebuffer& output,
+              const std::array<int, 4>* viewport = nullptr) {
+    Draw(state, in, output, viewport, [&](const RenderInputs& inputs) {
+      DrawDebris(programs_, quad_, inputs, lists_);
+    });
+  }
+
+  // The same frame drawn by the first render, which visits every piece at every pixel.
+  void RenderFullLoop(const Pieces& state, RenderInputs in, const host::HostFramebuffer& output,
+                      const std::array<int, 4>* viewport = nullptr) {
+    Draw(state, in, output, viewport, [&](const RenderInputs& inputs) {
+      RunDebrisRender(fullLoop_, quad_, inputs);
+    });
+  }
+
+  // The lists the last Render drew with.
+  const PieceLists& Lists() const { return lists_; }
+
+ private:
+  template <typename DrawFn>
+  void Draw(const Pieces& state, RenderInputs in, const host::HostFramebuffer& output,
+            const std::array<int, 4>* viewport, DrawFn&& draw) {
     output_.Write(state);
     for (int s = 0; s < kDebrisStateTextures; ++s) in.state[s] = output_.Texture(s);
     glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
-    glViewport(0, 0, output.Width(), output.Height());
-    RunDebrisRender(programs_.render, quad_, in);
+    if (viewport != nullptr) {
+      glViewport((*viewport)[0], (*viewport)[1], (*viewport)[2], (*viewport)[3]);
+    } else {
+      glViewport(0, 0, output.Width(), output.Height());
+    }
+    draw(in);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
- private:
   // First member: the context must be current before the state textures are made.
   bool contextCurrent_ = (Context(), true);
   ScreenQuad quad_;
   DebrisPrograms programs_;
+  ShaderProgram fullLoop_;
+  PieceLists lists_;
   StateTextures input_;
   StateTextures output_;
 };

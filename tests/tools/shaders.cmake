@@ -54,7 +54,8 @@ foreach(name IN ITEMS main.vert pass.vert main.frag pre.frag mask.frag blur.frag
                       motion_history.frag physics.frag stab_input.frag stab_input_scaled.frag
                       stab_field.frag
                       inertia.frag copy.frag input_copy.frag debris_simulation.frag
-                      debris_atlas.frag debris_render.frag)
+                      debris_atlas.frag debris_reach.frag debris_piece_list.frag
+                      debris_render.frag)
   if(NOT EXISTS "${OUTDIR}/${name}")
     string(APPEND failures "${name}: not written\n")
   endif()
