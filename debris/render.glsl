@@ -53,8 +53,10 @@ vec4 back;   // and behind it
 float floorShadow;
 vec3 glowF;
 vec3 glowB;
+// Light bounced from the effect's picture around the pixel: the same for every piece, so
+// fetched once per pixel, before the loop. Kept inside it, even behind a test, the fetches
+// cost once per listed piece where the GPU runs both sides of a branch.
 vec3 env;
-bool envReady;
 
 // Adds piece i to the pixel's layers, glow and floor shadow.
 void addPiece( int i )
@@ -136,16 +138,6 @@ void addPiece( int i )
     vec3 n = normalize( vec3( ca * sin( tilt ), sa * sin( tilt ), ct ) );
     float dif = abs( dot( n, Lk ) );
     float backside = ct < 0.0 ? 0.62 : 1.0;
-
-    // Light bounced from the effect's picture around the pixel: the same for every
-    // piece, so it is fetched once, for the first piece that reaches the pixel.
-    if ( !envReady )
-    {
-        vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) )
-                  + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
-        env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-        envReady = true;
-    }
 
     vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
     vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
@@ -341,7 +333,9 @@ void main()
     glowF = vec3( 0.0 );
     glowB = vec3( 0.0 );
     shiny = mShape == 1 || mShape == 3 || mShape == 8;
-    envReady = false;
+    vec4 envS = texture( fxTex, uv + vec2( 0.05 / aspect, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / aspect, 0.0 ) )
+              + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
+    env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
     uvec4 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 );
     for ( int word = 0; word < 3; ++word )
