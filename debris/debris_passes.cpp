@@ -97,6 +97,10 @@ void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderI
   program.SetUniform("mStretch", m.mStretch);
   program.SetUniform("mExpand", m.mExpand);
   program.SetUniform("mFlutA", m.mFlutA);
+  program.SetUniform("mFlutW", m.mFlutW);
+  program.SetUniform("mLife", m.mLife);
+  program.SetUniform("mQuant", m.mQuant);
+  program.SetUniform("mShape", m.mShape);
   quad.Draw();
 }
 

@@ -57,7 +57,7 @@ struct RenderInputs {
   GLuint pieceList = 0;  // the tiles' piece lists; 0 draws no piece
 };
 
-// Where each piece can reach on screen, into the 96 x 1 `out`.
+// Where each piece can reach and show on screen, into the 96 x 2 `out`.
 void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in,
                    const RenderTarget& out);
 

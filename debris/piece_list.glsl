@@ -1,8 +1,8 @@
 #version 410 core
 // Which pieces can change a pixel of each tile of the output: one texel per tile of
 // listTile x listTile pixels, bit i of (r, g, b) set for piece i. A piece is listed where
-// its reach disc meets the tile, and, in tiles that reach into the floor strip, where its
-// floor shadow is not exactly 0. Leaving a piece out must never change a pixel, so every
+// its reach disc and its visible disc meet the tile, and, in tiles that reach into the
+// floor strip, where its floor shadow is not exactly 0. Leaving a piece out must never change a pixel, so every
 // bound below errs towards listing.
 in vec2 uv;
 out uvec4 pieceList;
@@ -37,6 +37,7 @@ void main()
         vec4 b = texelFetch( reachTex, ivec2( i, 0 ), 0 );
         vec2 cp = b.xy;
         float ext = b.z;
+        float visible = texelFetch( reachTex, ivec2( i, 1 ), 0 ).x;
         // The render computes cp and ext from the same state with the same formulas, but
         // its compiler may round or fuse them differently: every value in the chain is at
         // most (1 + |cp| + |ext|) in size, and the fewer than 40 roundings from the state to
@@ -46,8 +47,9 @@ void main()
         // Nearest point of the tile to the piece's centre.
         vec2 gap = max( max( Plo - cp, cp - Phi ), vec2( 0.0 ) );
         // Written as "not out of reach" so that a value that is not a number lists the
-        // piece, as the render's own test then lets it through.
-        bool listed = !( length( gap ) > ext + slack );
+        // piece, as the render's own test then lets it through. Beyond its visible radius a
+        // piece in reach draws nothing either.
+        bool listed = !( length( gap ) > ext + slack ) && !( length( gap ) > visible + slack );
         if ( !listed && floorStrip && !( b.w < 0.0 ) )
         {
             // Shadow exponent |sp|^2 / spread with sp = (P.x - cp.x, (P.y - 0.03) x 5),

@@ -1,6 +1,6 @@
 #pragma once
-// The render's lists of pieces per screen tile: where each piece can reach (96 x 1,
-// RGBA32F) and, for every tile of kPieceListTile x kPieceListTile output pixels, the bits
+// The render's lists of pieces per screen tile: where each piece can reach and show
+// (96 x 2, RGBA32F) and, for every tile of kPieceListTile x kPieceListTile output pixels, the bits
 // of the pieces that can change a pixel in it (RGBA32UI, r g b for pieces 0..95). Made
 // anew every debris frame; the tile target follows the output's size.
 #include "framework/render_target.h"

@@ -1,7 +1,9 @@
-// Where each piece can touch the output, one texel per piece (96 x 1): r, g the piece's
-// centre on screen and b its reach, in true proportions (picture height 1), both
-// computed as the render computes them; a the spread of its floor shadow, or -1 when it
-// casts none. A dead piece has reach -1 and touches nothing.
+// Where each piece can touch the output, one texel per piece in two rows (96 x 2), in true
+// proportions (picture height 1). Row 0: r, g the piece's centre on screen and b its reach,
+// both computed as the render computes them; a the spread of its floor shadow, or -1 when
+// it casts none. A dead piece has reach -1 and touches nothing. Row 1: r the radius about
+// the centre beyond which the piece's shape cannot show, for the shapes where it is known
+// (1e30 elsewhere).
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
@@ -11,6 +13,10 @@ uniform float aspect;
 uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mFlutW;
+uniform float mLife;
+uniform float mQuant;
+uniform int mShape;
 
 const float DCAM = 2.0;
 
@@ -19,7 +25,8 @@ void main()
     ivec2 texel = ivec2( int( gl_FragCoord.x ), 0 );
     float life = texelFetch( s1Tex, texel, 0 ).x;
     vec4 S0 = texelFetch( s0Tex, texel, 0 );
-    float size = texelFetch( s2Tex, texel, 0 ).x;
+    vec4 S2 = texelFetch( s2Tex, texel, 0 );
+    float size = S2.x;
     float z = texelFetch( s3Tex, texel, 0 ).x;
     vec2 pos = S0.xy;
     vec2 vel = S0.zw;
@@ -41,5 +48,34 @@ void main()
     // The same test the render skips dead pieces with; a life that is not a number passes
     // it there, and so it does here.
     bool dead = life <= 0.0;
-    fragColor = dead ? vec4( cp, -1.0, -1.0 ) : vec4( cp, ext, spread );
+    if ( gl_FragCoord.y < 1.0 )
+    {
+        fragColor = dead ? vec4( cp, -1.0, -1.0 ) : vec4( cp, ext, spread );
+        return;
+    }
+
+    // The flake, shard, leaf and grain cover nothing beyond |lf| = 1 in units of their size,
+    // and their end-of-life blob adds at most 0.35 x 0.85 x exp(-1.6 |lf|^2) x 0.294 (the
+    // largest endB (1 - 0.85 endB)), which is below the render's 0.001 from |lf| = 1.672:
+    // past 1.75 the render skips them. |lf| is at least |dp| / sz; the motion blur shortens
+    // dp along the travel by at most 1 + blurLen, and the flutter moves it by |fl|. The
+    // values are the render's, from the same formulas.
+    float visible = 1e30;
+    bool knownShape = mShape == 0 || mShape == 1 || mShape == 2 || mShape == 7;
+    if ( knownShape && mQuant <= 0.5 )
+    {
+        float age = ( 1.0 - life ) * mLife;
+        float ph = S2.y;
+        float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+        float sz = sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
+        float fl = mFlutA / max( mFlutW, 0.001 ) * sin( mFlutW * age + ph ) * persp;
+        float blurLen = spd * lastDt * 0.5 / max( sz, 1e-4 );
+        // A size of 0 or less divides by 0 in the render: no bound then. The 1e-3 covers
+        // the two passes rounding sz, fl and blurLen differently.
+        if ( sz > 1e-6 )
+        {
+            visible = ( abs( fl ) + ( 1.0 + abs( blurLen ) ) * 1.75 * sz ) * 1.001;
+        }
+    }
+    fragColor = vec4( visible, 0.0, 0.0, 0.0 );
 }

@@ -337,16 +337,16 @@ void main()
               + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
     env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-    uvec4 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 );
-    for ( int word = 0; word < 3; ++word )
+    // One loop over all 96 bits, not one per 32-bit word: where a GPU runs a block of pixels
+    // through a loop in step, it runs the body once more than the block's longest list, so
+    // each loop costs one body even over an empty list.
+    uvec3 bits = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
+    while ( any( notEqual( bits, uvec3( 0u ) ) ) )
     {
-        uint bits = listed[word];
-        while ( bits != 0u )
-        {
-            int bit = findLSB( bits );
-            bits &= bits - 1u;
-            addPiece( word * 32 + bit );
-        }
+        int word = bits.x != 0u ? 0 : ( bits.y != 0u ? 1 : 2 );
+        int bit = findLSB( bits[word] );
+        bits[word] &= bits[word] - 1u;
+        addPiece( word * 32 + bit );
     }
 
     vec4 gB = vec4( glowB, clamp( max( max( glowB.r, glowB.g ), glowB.b ), 0.0, 1.0 ) );
