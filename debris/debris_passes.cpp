@@ -15,7 +15,7 @@ namespace atlas {
 constexpr int kPicture = 0, kPrevious = 1, kS0 = 2, kS2 = 3;
 }
 namespace render {
-constexpr int kPicture = 0, kAtlas = 1, kS0 = 2, kPieceList = 6;
+constexpr int kPicture = 0, kAtlas = 1, kS0 = 2, kPieceList = 6, kReach = 7;
 }
 namespace reach {
 constexpr int kS0 = 0;
@@ -127,6 +127,7 @@ void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const Rende
     bind.Texture(kStateSamplers[s], render::kS0 + s, in.state[s]);
   }
   bind.Texture("pieceListTex", render::kPieceList, in.pieceList);
+  bind.Texture("reachTex", render::kReach, in.reach);
   program.SetUniform("viewOrigin", static_cast<float>(viewport[0]),
                      static_cast<float>(viewport[1]));
   program.SetUniform("listTile", kPieceListTile);
@@ -150,11 +151,13 @@ void DrawDebris(DebrisPrograms& programs, const ScreenQuad& quad, RenderInputs i
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   in.pieceList = 0;
+  in.reach = 0;
   if (lists.Prepare(viewport[2], viewport[3])) {
     RunPieceReach(programs.reach, quad, in, lists.Reach());
     RunPieceList(programs.pieceList, quad, lists.Reach().Texture(), in.aspect, viewport[2],
                  viewport[3], lists.Tiles());
     in.pieceList = lists.Tiles().Texture();
+    in.reach = lists.Reach().Texture();
   }
   RunDebrisRender(programs.render, quad, in);
 }

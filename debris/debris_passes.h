@@ -55,6 +55,7 @@ struct RenderInputs {
   float ptime = 0.0f;  // debris clock, seconds
   const DebrisMaterial* material = nullptr;
   GLuint pieceList = 0;  // the tiles' piece lists; 0 draws no piece
+  GLuint reach = 0;      // the lists' per-piece bounds
 };
 
 // Where each piece can reach and show on screen, into the 96 x 2 `out`.

@@ -24,6 +24,7 @@ uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
 uniform usampler2D pieceListTex;
+uniform sampler2D reachTex;  // the lists' per-piece bounds
 uniform vec2 viewOrigin;  // the viewport's lower left corner, pixels
 uniform int listTile;
 
@@ -58,24 +59,22 @@ vec3 glowB;
 // cost once per listed piece where the GPU runs both sides of a branch.
 vec3 env;
 
-// Adds piece i to the pixel's layers, glow and floor shadow.
-void addPiece( int i )
+// Piece i's floor shadow at the pixel, and whether the piece can show there: the pixel lies
+// in its reach and within the radius its shape can show in (row 1 of reachTex).
+bool reachPiece( int i )
 {
     ivec2 texel = ivec2( i, 0 );
-    vec4 S1 = texelFetch( s1Tex, texel, 0 );
-    float life = S1.x;
+    float life = texelFetch( s1Tex, texel, 0 ).x;
     // A dead piece adds nothing, not even a shadow.
     if ( life <= 0.0 )
     {
-        return;
+        return false;
     }
     vec4 S0 = texelFetch( s0Tex, texel, 0 );
-    vec4 S2 = texelFetch( s2Tex, texel, 0 );
-    vec4 S3 = texelFetch( s3Tex, texel, 0 );
     vec2 pos = S0.xy;
     vec2 vel = S0.zw;
-    float size = S2.x;
-    float z = S3.x;
+    float size = texelFetch( s2Tex, texel, 0 ).x;
+    float z = texelFetch( s3Tex, texel, 0 ).x;
 
     // Perspective: nearer is bigger.
     float persp = DCAM / max( DCAM + z, 0.35 );
@@ -97,6 +96,34 @@ void addPiece( int i )
         floorShadow = max( floorShadow, shadow );
     }
 
+    float visible = texelFetch( reachTex, ivec2( i, 1 ), 0 ).x;
+    return !( length( dp0 ) > ext ) && !( length( dp0 ) > visible );
+}
+
+// Adds piece i, which can show at the pixel, to the pixel's layers and glow.
+void addPiece( int i )
+{
+    ivec2 texel = ivec2( i, 0 );
+    vec4 S1 = texelFetch( s1Tex, texel, 0 );
+    float life = S1.x;
+    vec4 S0 = texelFetch( s0Tex, texel, 0 );
+    vec4 S2 = texelFetch( s2Tex, texel, 0 );
+    vec4 S3 = texelFetch( s3Tex, texel, 0 );
+    vec2 pos = S0.xy;
+    vec2 vel = S0.zw;
+    float size = S2.x;
+    float z = S3.x;
+
+    // The same perspective and reach as in reachPiece.
+    float persp = DCAM / max( DCAM + z, 0.35 );
+    vec2 cp = C + ( vec2( pos.x * aspect, pos.y ) - C ) * persp;
+    vec2 vP = vec2( vel.x * aspect, vel.y ) * persp;
+    float spd = length( vP );
+    float sz0 = size * persp;
+    // The reach test again, although it passed: without it the compiler may round what
+    // the piece shares with it (mStretch x spd) differently, and the bits change.
+    float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+    vec2 dp0 = P - cp;
     if ( length( dp0 ) > ext )
     {
         return;
@@ -337,15 +364,29 @@ void main()
               + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
     env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-    // One loop over all 96 bits, not one per 32-bit word: where a GPU runs a block of pixels
-    // through a loop in step, it runs the body once more than the block's longest list, so
-    // each loop costs one body even over an empty list.
-    uvec3 bits = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
-    while ( any( notEqual( bits, uvec3( 0u ) ) ) )
+    // Two loops: the tile's pieces through the cheap shadow and reach test, then the full
+    // piece only for those that can show at this pixel. Where a GPU runs a block of pixels
+    // through a loop in step, both sides of every branch, it runs the body once more than
+    // the block's longest list: the full piece then runs about as often as pieces show,
+    // not as often as the tile lists them. Each is one loop over all 96 bits, not one per
+    // 32-bit word, for the same reason.
+    uvec3 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
+    uvec3 showing = uvec3( 0u );
+    while ( any( notEqual( listed, uvec3( 0u ) ) ) )
     {
-        int word = bits.x != 0u ? 0 : ( bits.y != 0u ? 1 : 2 );
-        int bit = findLSB( bits[word] );
-        bits[word] &= bits[word] - 1u;
+        int word = listed.x != 0u ? 0 : ( listed.y != 0u ? 1 : 2 );
+        int bit = findLSB( listed[word] );
+        listed[word] &= listed[word] - 1u;
+        if ( reachPiece( word * 32 + bit ) )
+        {
+            showing[word] |= 1u << uint( bit );
+        }
+    }
+    while ( any( notEqual( showing, uvec3( 0u ) ) ) )
+    {
+        int word = showing.x != 0u ? 0 : ( showing.y != 0u ? 1 : 2 );
+        int bit = findLSB( showing[word] );
+        showing[word] &= showing[word] - 1u;
         addPiece( word * 32 + bit );
     }
 
