@@ -2,8 +2,10 @@
 // library at several output sizes on the built-in demo subject and prints, per size, the
 // pass timer's eight stage times, the whole frame, a plain copy of the input, and the ratios
 // frame / plain copy and frame / main pass from the same run; before that, what the first
-// and the second instance on one context cost to make. With --baseline, a second build of
-// the plug-in runs frame for frame alongside, so both meet the same machine load.
+// and the second instance on one context cost to make. Then, per size, what debris costs: a
+// frame with "Leaf Paper" debris after the subject has run for 2 s, against the same frame
+// with "Material" "None". With --baseline, a second build of the plug-in runs frame for
+// frame alongside, so both meet the same machine load.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -42,6 +44,11 @@ constexpr int kWarmUpFrames = 3;
 constexpr int kPictures = 6;
 constexpr double kFps = 30.0;
 constexpr float kBpm = 120.0f;
+// The debris rows: frames the subject runs before any is measured, so that most pieces
+// live, and the settings of the two instances compared.
+constexpr int kDebrisWarmUpFrames = 60;
+const char* const kDebrisSettings[] = {"Material=Leaf Paper", "Debris=1"};
+const char* const kNoDebrisSettings[] = {"Material=None", "Debris=1"};
 
 struct Options {
   std::vector<FrameSize> sizes;
@@ -50,6 +57,8 @@ struct Options {
   std::string baseline;
   std::string gpu;
   std::vector<std::string> assignments;
+  bool mainRows = true;
+  bool debrisRows = true;
 };
 
 // One build of the plug-in, loaded twice: with the pass timer, and without it for the frame
@@ -64,6 +73,12 @@ struct Build {
 struct Row {
   host::PassTimes stages;
   Cost frame;  // median of a frame call with the pass timer off
+};
+
+struct DebrisRow {
+  host::PassTimes stages;  // of the debris frames
+  Cost debris;             // medians of the frame calls with debris
+  Cost none;               // and of the same frames without
 };
 
 std::string DefaultPluginPath() {
@@ -98,24 +113,36 @@ std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, bool pass
   return library;
 }
 
+std::vector<std::uint8_t> DemoPicture(FrameSize size, int index) {
+  render::Image picture = render::DrawDemoSubject(size.width, size.height, index / kFps);
+  render::Premultiply(picture);
+  render::FlipRows(picture);
+  return std::move(picture.pixels);
+}
+
 // The demo subject at one size: a few premultiplied pictures, bottom row first, and the
-// host's input texture and framebuffer.
+// host's input texture and framebuffer. A running scene draws the subject anew for every
+// frame, so that it runs across the picture as in the demo.
 class Scene {
  public:
-  explicit Scene(FrameSize size)
-      : input_(size.width, size.height), output_(size.width, size.height) {
-    for (int i = 0; i < kPictures; ++i) {
-      render::Image picture = render::DrawDemoSubject(size.width, size.height, i / kFps);
-      render::Premultiply(picture);
-      render::FlipRows(picture);
-      pictures_.push_back(std::move(picture.pixels));
-    }
+  explicit Scene(FrameSize size, bool running = false)
+      : size_(size), running_(running), input_(size.width, size.height),
+        output_(size.width, size.height) {
+    for (int i = 0; i < kPictures && !running_; ++i) pictures_.push_back(DemoPicture(size, i));
   }
 
   // Uploads picture `index`, sends its time and beat and makes the frame call; answers the
   // call's cost alone.
   Cost Frame(host::PluginInstance& instance, int index, bool* ok) {
-    input_.Upload(pictures_[static_cast<std::size_t>(index % kPictures)]);
+    if (running_) {
+      if (index != drawnIndex_) {
+        drawn_ = DemoPicture(size_, index);
+        drawnIndex_ = index;
+      }
+      input_.Upload(drawn_);
+    } else {
+      input_.Upload(pictures_[static_cast<std::size_t>(index % kPictures)]);
+    }
     const double seconds = index / kFps;
     instance.SetTime(seconds);
     const double bars = seconds * kBpm / 240.0;
@@ -130,9 +157,13 @@ class Scene {
   }
 
  private:
+  FrameSize size_;
+  bool running_;
   host::InputTexture input_;
   host::HostFramebuffer output_;
   std::vector<std::vector<std::uint8_t>> pictures_;
+  std::vector<std::uint8_t> drawn_;
+  int drawnIndex_ = -1;
 };
 
 class Bench {
@@ -157,16 +188,31 @@ class Bench {
     for (Build& build : builds_) {
       if (!MeasureInstantiation(build)) return 1;
     }
-    PrintHeading();
-    for (const FrameSize& size : options_.sizes) {
-      if (!MeasureSize(size)) return 1;
+    if (options_.mainRows) {
+      PrintHeading();
+      for (const FrameSize& size : options_.sizes) {
+        if (!MeasureSize(size)) return 1;
+      }
+      std::printf(
+          "\nstage ms: the pass timer's means over %d frames; sum: their total; frame, copy: "
+          "medians of %d\nframe calls with the pass timer off and of a plain copy of the input, "
+          "in process CPU ms (wall ms in brackets);\nframe/copy from CPU times, frame/main = sum "
+          "/ main.\n",
+          kPassTimerFrames, options_.frames);
     }
-    std::printf(
-        "\nstage ms: the pass timer's means over %d frames; sum: their total; frame, copy: "
-        "medians of %d\nframe calls with the pass timer off and of a plain copy of the input, in "
-        "process CPU ms (wall ms in brackets);\nframe/copy from CPU times, frame/main = sum / "
-        "main.\n",
-        kPassTimerFrames, options_.frames);
+    if (options_.debrisRows) {
+      PrintDebrisHeading();
+      for (const FrameSize& size : options_.sizes) {
+        if (!MeasureDebris(size)) return 1;
+      }
+      std::printf(
+          "\nThe demo subject runs for %.0f s before anything is measured, then: debris and "
+          "sum, the pass timer's\n\"debris\" stage and stage total over %d frames with "
+          "\"Material\" \"Leaf Paper\", \"Debris\" 1; frame: medians of %d\nframe calls with "
+          "the pass timer off, with debris and with \"Material\" \"None\" on the same frames, in "
+          "process\nCPU ms (wall ms in brackets); debris/none from CPU times.\n",
+          kDebrisWarmUpFrames / kFps, kPassTimerFrames, options_.frames);
+    }
     return 0;
   }
 
@@ -186,14 +232,18 @@ class Bench {
     return true;
   }
 
-  std::unique_ptr<host::PluginInstance> Instantiate(host::PluginLibrary& library, FrameSize size) {
+  // An instance with the command line's settings, then `extra` (which win).
+  std::unique_ptr<host::PluginInstance> Instantiate(host::PluginLibrary& library, FrameSize size,
+                                                    const std::vector<std::string>& extra = {}) {
     std::string error;
     auto instance = host::PluginInstance::Create(library, size.width, size.height, &error);
     if (!instance) {
       Fail(error);
       return nullptr;
     }
-    for (const std::string& assignment : options_.assignments) {
+    std::vector<std::string> assignments = options_.assignments;
+    assignments.insert(assignments.end(), extra.begin(), extra.end());
+    for (const std::string& assignment : assignments) {
       render::ParameterSetting setting;
       if (!render::ResolveAssignment(assignment, library.Parameters(instance->Handle()), &setting,
                                      &error)) {
@@ -282,6 +332,76 @@ class Bench {
     return true;
   }
 
+  // Debris frames against the same frames without debris, each build and each setting
+  // frame for frame in turn.
+  bool MeasureDebris(FrameSize size) {
+    Scene scene(size, true);
+    const std::vector<std::string> on(std::begin(kDebrisSettings), std::end(kDebrisSettings));
+    const std::vector<std::string> off(std::begin(kNoDebrisSettings),
+                                       std::end(kNoDebrisSettings));
+    bool ok = true;
+    std::vector<DebrisRow> rows(builds_.size());
+    {
+      std::vector<std::unique_ptr<host::PluginInstance>> instances;
+      for (Build& build : builds_) {
+        instances.push_back(Instantiate(*build.timed, size, on));
+        if (!instances.back()) return false;
+      }
+      // The pass timer prints its means every 30 frames: the last window is measured.
+      host::StreamCapture capture(stderr);
+      for (int i = 0; i < kDebrisWarmUpFrames + kPassTimerFrames; ++i) {
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          scene.Frame(*instances[b], i, &ok);
+          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
+          if (!lines.empty()) rows[b].stages = lines.back();
+        }
+      }
+    }
+    {
+      std::vector<std::unique_ptr<host::PluginInstance>> withDebris, without;
+      for (Build& build : builds_) {
+        withDebris.push_back(Instantiate(*build.plain, size, on));
+        without.push_back(Instantiate(*build.plain, size, off));
+        if (!withDebris.back() || !without.back()) return false;
+      }
+      std::vector<std::vector<Cost>> debrisCosts(builds_.size()), noneCosts(builds_.size());
+      for (int i = 0; i < kDebrisWarmUpFrames + options_.frames; ++i) {
+        for (std::size_t b = 0; b < builds_.size(); ++b) {
+          const Cost debris = scene.Frame(*withDebris[b], i, &ok);
+          const Cost none = scene.Frame(*without[b], i, &ok);
+          if (i < kDebrisWarmUpFrames) continue;
+          debrisCosts[b].push_back(debris);
+          noneCosts[b].push_back(none);
+        }
+      }
+      for (std::size_t b = 0; b < builds_.size(); ++b) {
+        rows[b].debris = MedianCost(debrisCosts[b]);
+        rows[b].none = MedianCost(noneCosts[b]);
+      }
+    }
+    if (!ok) return Fail("the plug-in failed a frame") == 0;
+    for (std::size_t b = 0; b < builds_.size(); ++b) {
+      if (rows[b].stages.stages.empty()) return Fail("the plug-in printed no pass times") == 0;
+      PrintDebrisRow(size, builds_[b].label, rows[b]);
+    }
+    std::fflush(stdout);
+    return true;
+  }
+
+  void PrintDebrisHeading() {
+    std::printf("\n%-18s %9s %9s %17s %17s %11s\n", "debris", "debris", "sum", "frame debris",
+                "frame none", "debris/none");
+  }
+
+  void PrintDebrisRow(FrameSize size, const std::string& label, const DebrisRow& row) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%dx%d %s", size.width, size.height, label.c_str());
+    std::printf("%-18s %9.2f %9.2f %8.1f (%6.1f) %8.1f (%6.1f) %11.2f\n", name,
+                row.stages.Of("debris").value_or(0.0), row.stages.Total(), row.debris.cpu,
+                row.debris.wall, row.none.cpu, row.none.wall,
+                row.debris.cpu / std::max(row.none.cpu, 1e-3));
+  }
+
   void PrintHeading() {
     std::printf("\n%-18s", "size");
     for (const char* stage : {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"}) {
@@ -341,12 +461,18 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       ->type_name("NAME|software");
   app.add_option("--set", options->assignments, "Set a parameter, as kiv-render --set")
       ->type_name("NAME=VALUE");
+  std::string rows = "all";
+  app.add_option("--rows", rows,
+                 "Which table: main (stages per size), debris (debris against none), all")
+      ->check(CLI::IsMember({"main", "debris", "all"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     *exitCode = app.exit(error);
     return false;
   }
+  options->mainRows = rows != "debris";
+  options->debrisRows = rows != "main";
   for (const std::string& text : sizes) {
     FrameSize size;
     if (!render::ParseFrameSize(text, &size)) {
