@@ -2,7 +2,8 @@
 // tools/winhost/test_frames.h through the host library exactly as kiv-winhost renders them
 // with --dump, and compares two dumped frames.
 //
-//   kiv_frame_dump render PLUGIN.so OUT       write the last frame to OUT
+//   kiv_frame_dump render PLUGIN.so OUT       write the last still frame to OUT and the last
+//                                             debris frame to OUT.debris
 //   kiv_frame_dump compare A B TOLERANCE      every channel of A and B within TOLERANCE/255,
 //                                             and both frames at least a tenth opaque
 //
@@ -33,6 +34,55 @@ int Fail(const std::string& message, int code = kExitFailed) {
   return code;
 }
 
+// The frames of one set through a new instance; the last one in `last`.
+bool RenderSet(const kiv::host::PluginLibrary& library, const frames::FrameSet& set,
+               std::vector<std::uint8_t>* last, std::string* error) {
+  kiv::host::InputTexture input(set.width, set.height);
+  kiv::host::HostFramebuffer output(set.width, set.height);
+  if (!output.Complete()) {
+    *error = "the host framebuffer is not complete";
+    return false;
+  }
+  const auto instance = kiv::host::PluginInstance::Create(library, set.width, set.height, error);
+  if (!instance) return false;
+  for (std::size_t i = 0; i < set.settingCount; ++i) {
+    const frames::Setting& setting = set.settings[i];
+    const auto index = library.FindParameter(setting.name, instance->Handle());
+    if (!index) {
+      *error = std::string("no parameter is named \"") + setting.name + "\"";
+      return false;
+    }
+    if (instance->SetParameter(*index, setting.value) != ffgl::kSuccess) {
+      *error = std::string("code 8 refused \"") + setting.name + "\"";
+      return false;
+    }
+  }
+  for (int i = 0; i < set.frames; ++i) {
+    input.Upload(set.picture(i));
+    // The same clear colour as kiv-winhost's, so unwritten pixels would match too.
+    output.Clear(1.0f, 0.0f, 1.0f, 0.0f);
+    instance->SetTime(frames::HostTime(i));
+    if (instance->ProcessFrame(&input, output) != ffgl::kSuccess) {
+      *error = "code 17 failed at frame " + std::to_string(i);
+      return false;
+    }
+  }
+  *last = output.ReadPixels();
+  return true;
+}
+
+int DifferingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int count = 0;
+  for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+    count += std::equal(&a[i], &a[i] + 4, &b[i]) ? 0 : 1;
+  }
+  return count;
+}
+
+// Pieces must have drawn over this many pixels of the debris frame, or the comparison of
+// the debris frames would prove little.
+constexpr int kDebrisPixelsAtLeast = 40;
+
 int Render(const std::string& pluginPath, const std::string& outPath) {
   std::string error;
   const auto context = kiv::host::GlContext::CreateHeadless(&error);
@@ -42,34 +92,25 @@ int Render(const std::string& pluginPath, const std::string& outPath) {
   }
   const auto library = kiv::host::PluginLibrary::Load(pluginPath, &error);
   if (!library) return Fail(error);
-  std::vector<std::uint8_t> lastFrame;
-  {
-    kiv::host::InputTexture input(frames::kWidth, frames::kHeight);
-    input.Upload(frames::TestPicture());
-    kiv::host::HostFramebuffer output(frames::kWidth, frames::kHeight);
-    if (!output.Complete()) return Fail("the host framebuffer is not complete");
-    const auto instance =
-        kiv::host::PluginInstance::Create(*library, frames::kWidth, frames::kHeight, &error);
-    if (!instance) return Fail(error);
-    for (const frames::Setting& setting : frames::kSettings) {
-      const auto index = library->FindParameter(setting.name, instance->Handle());
-      if (!index) return Fail(std::string("no parameter is named \"") + setting.name + "\"");
-      if (instance->SetParameter(*index, setting.value) != ffgl::kSuccess)
-        return Fail(std::string("code 8 refused \"") + setting.name + "\"");
-    }
-    for (int i = 0; i < frames::kFrames; ++i) {
-      // The same clear colour as kiv-winhost's, so unwritten pixels would match too.
-      output.Clear(1.0f, 0.0f, 1.0f, 0.0f);
-      instance->SetTime(frames::HostTime(i));
-      if (instance->ProcessFrame(&input, output) != ffgl::kSuccess)
-        return Fail("code 17 failed at frame " + std::to_string(i));
-    }
-    lastFrame = output.ReadPixels();
-  }
-  if (!frames::WriteFrame(outPath, frames::kWidth, frames::kHeight, lastFrame, &error))
+  // In kiv-winhost's order: the still frames' instance is the first of the process.
+  const frames::FrameSet still = frames::StillFrames(true);
+  const frames::FrameSet debris = frames::DebrisFrames(true);
+  std::vector<std::uint8_t> stillFrame, debrisFrame, plainFrame;
+  if (!RenderSet(*library, still, &stillFrame, &error) ||
+      !RenderSet(*library, debris, &debrisFrame, &error) ||
+      !RenderSet(*library, frames::DebrisFrames(false), &plainFrame, &error))
+    return Fail(error);
+  const int byDebris = DifferingPixels(debrisFrame, plainFrame);
+  if (byDebris < kDebrisPixelsAtLeast)
+    return Fail("debris changed only " + std::to_string(byDebris) + " pixels of its frame");
+  const std::string debrisPath = frames::DebrisFramePath(outPath);
+  if (!frames::WriteFrame(outPath, still.width, still.height, stillFrame, &error) ||
+      !frames::WriteFrame(debrisPath, debris.width, debris.height, debrisFrame, &error))
     return Fail(error, kExitUsage);
-  std::printf("kiv_frame_dump: wrote the last of %d frames to %s\n", frames::kFrames,
-              outPath.c_str());
+  std::printf(
+      "kiv_frame_dump: wrote the last of %d frames to %s, and the last of %d debris frames "
+      "(%d pixels drawn by debris) to %s\n",
+      still.frames, outPath.c_str(), debris.frames, byDebris, debrisPath.c_str());
   return 0;
 }
 

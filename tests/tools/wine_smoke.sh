@@ -6,9 +6,10 @@
 #                 [<kiv_frame_dump> <Linux plug-in.so> <work directory>]
 #   wine_smoke.sh <kiv-winhost.exe> <plug-in.dll> <wine prefix directory> --perf <work directory>
 #
-# With the last three, kiv-winhost also dumps a frame rendered with fixed settings,
-# kiv_frame_dump renders the same frame through the Linux plug-in, and the two must agree
-# within 2/255 per channel: the DLL draws the same picture as the Linux build.
+# With the last three, kiv-winhost also dumps a frame rendered with fixed settings and a
+# frame with flying debris, kiv_frame_dump renders the same frames through the Linux
+# plug-in, and each pair must agree within 2/255 per channel: the DLL draws the same
+# pictures as the Linux build.
 # With --perf, the DLL renders for a few seconds with FX_PASS_TIMES set and a "perf_on" marker
 # in the folder "OneDrive" points at: its pass timer must print on the standard error stream
 # and its frame log must write "perf.log" there.
@@ -119,7 +120,7 @@ if ((compare)); then
   mkdir -p "$work" || fail "cannot create $work"
   windows_frame=$work/windows.frame
   linux_frame=$work/linux.frame
-  rm -f "$windows_frame" "$linux_frame"
+  rm -f "$windows_frame" "$linux_frame" "$windows_frame.debris" "$linux_frame.debris"
   dump_args=(--dump "$(windows_path "$windows_frame")")
 fi
 
@@ -158,6 +159,10 @@ if ((status == 0)); then
   echo "$name: comparing A, the DLL's frame, with B, the Linux plug-in's"
   "$dumper" compare "$windows_frame" "$linux_frame" "$tolerance" ||
     fail "the DLL and the Linux plug-in draw different pictures ($windows_frame, $linux_frame)"
+  [[ -f $windows_frame.debris ]] || fail "kiv-winhost passed but wrote no $windows_frame.debris"
+  echo "$name: comparing A, the DLL's debris frame, with B, the Linux plug-in's"
+  "$dumper" compare "$windows_frame.debris" "$linux_frame.debris" "$tolerance" ||
+    fail "the DLL and the Linux plug-in draw different debris ($windows_frame.debris, $linux_frame.debris)"
   exit 0
 elif ((status == 77)); then
   skip "no OpenGL 4.1 core context under Wine here (see above)"

@@ -6,8 +6,9 @@
 //   kiv-winhost [--dump FILE | --perf SECONDS] <plug-in.dll>
 //
 // --dump first renders the frames of tools/winhost/test_frames.h with their fixed settings in
-// an instance of its own and writes the last one to FILE, for comparison with the Linux
-// build's (kiv_frame_dump); the usual frames with the default values follow.
+// an instance of its own and writes the last one to FILE, then the debris frames and their
+// last one to FILE.debris, for comparison with the Linux build's (kiv_frame_dump); the usual
+// frames with the default values follow.
 // --perf goes on rendering frames with the default values, at 240x8 so that they are cheap,
 // for SECONDS of wall time and at least 30 frames: long enough for the plug-in's frame log
 // and pass timer (switched on by the environment) to write.
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ffgl_records.h"
@@ -181,15 +183,16 @@ struct PixelCheck {
   std::uint8_t first[4] = {};
 };
 
-PixelCheck CheckPremultiplied(const std::vector<std::uint8_t>& rgba) {
+PixelCheck CheckPremultiplied(const std::vector<std::uint8_t>& rgba, int width) {
   PixelCheck check;
-  for (int i = 0; i < kWidth * kHeight; ++i) {
+  const int pixels = static_cast<int>(rgba.size() / 4);
+  for (int i = 0; i < pixels; ++i) {
     const std::uint8_t* p = &rgba[static_cast<std::size_t>(i) * 4];
     if (p[3] > 0) ++check.visible;
     if (p[0] <= p[3] && p[1] <= p[3] && p[2] <= p[3]) continue;
     if (check.invalid++ == 0) {
-      check.firstX = i % kWidth;
-      check.firstY = i / kWidth;
+      check.firstX = i % width;
+      check.firstY = i / width;
       std::memcpy(check.first, p, 4);
     }
   }
@@ -254,8 +257,10 @@ long FindParameter(const PluginDll& plugin, std::uint32_t parameterCount, const 
   return -1;
 }
 
-Outcome ApplySettings(const PluginDll& plugin, std::uint32_t parameterCount, void* instance) {
-  for (const kiv::testframes::Setting& setting : kiv::testframes::kSettings) {
+Outcome ApplySettings(const PluginDll& plugin, std::uint32_t parameterCount,
+                      const kiv::testframes::FrameSet& set, void* instance) {
+  for (std::size_t i = 0; i < set.settingCount; ++i) {
+    const kiv::testframes::Setting& setting = set.settings[i];
     const long index = FindParameter(plugin, parameterCount, setting.name);
     if (index < 0) return Fail(kExitPluginFault, "code 5 names no parameter \"%s\"", setting.name);
     const ffgl::SetValueRecord record{static_cast<std::uint32_t>(index),
@@ -267,32 +272,36 @@ Outcome ApplySettings(const PluginDll& plugin, std::uint32_t parameterCount, voi
   return {};
 }
 
-// The test frames through one new instance, with its default parameter values or with the
-// fixed settings of test_frames.h. The host framebuffer is cleared to a colour no
-// premultiplied picture can hold, so a pixel the plug-in leaves unwritten fails. The last
-// frame is left in `lastFrame`.
-Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount, bool fixedSettings,
-                     std::vector<std::uint8_t>* lastFrame, int* visiblePixels) {
-  kiv::host::InputTexture input(kWidth, kHeight);
-  input.Upload(kiv::testframes::TestPicture());
-  kiv::host::HostFramebuffer output(kWidth, kHeight);
+// One set of test frames through one new instance, with the set's settings over the
+// default parameter values. The host framebuffer is cleared to a colour no premultiplied
+// picture can hold, so a pixel the plug-in leaves unwritten fails. The last frame is left in
+// `lastFrame`.
+Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount,
+                     const kiv::testframes::FrameSet& set, std::vector<std::uint8_t>* lastFrame,
+                     int* visiblePixels) {
+  const int width = set.width, height = set.height;
+  kiv::host::InputTexture input(width, height);
+  kiv::host::HostFramebuffer output(width, height);
   if (!output.Complete()) return Fail(kExitNoContext, "the host framebuffer is not complete");
 
-  ffgl::Viewport viewport{0, 0, kWidth, kHeight};
+  ffgl::Viewport viewport{0, 0, static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height)};
   const ffgl::Result handle = plugin.CallWith(ffgl::kInstantiateGL, &viewport);
   if (handle == ffgl::kFailure || handle == 0)
-    return Fail(kExitPluginFault, "code 18 (instantiate at %dx%d) failed", kWidth, kHeight);
+    return Fail(kExitPluginFault, "code 18 (instantiate at %dx%d) failed", width, height);
   void* instance = ffgl::ToPointer<void>(handle);
 
-  ffgl::TextureRecord texture{kWidth, kHeight, kWidth, kHeight, input.Handle()};
+  const auto w = static_cast<std::uint32_t>(width);
+  const auto h = static_cast<std::uint32_t>(height);
+  ffgl::TextureRecord texture{w, h, w, h, input.Handle()};
   ffgl::TextureRecord* textures[] = {&texture};
   ffgl::FrameRecord frame{1, textures, output.Framebuffer()};
-  Outcome outcome;
-  if (fixedSettings) outcome = ApplySettings(plugin, parameterCount, instance);
-  for (int i = 0; i < kFrames && outcome.code == kExitOk; ++i) {
+  Outcome outcome = ApplySettings(plugin, parameterCount, set, instance);
+  for (int i = 0; i < set.frames && outcome.code == kExitOk; ++i) {
+    input.Upload(set.picture(i));
     output.Clear(1.0f, 0.0f, 1.0f, 0.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, output.Framebuffer());
-    glViewport(0, 0, kWidth, kHeight);
+    glViewport(0, 0, width, height);
     while (glGetError() != GL_NO_ERROR) {
     }
     const double seconds = kiv::testframes::HostTime(i);
@@ -314,7 +323,7 @@ Outcome RenderFrames(const PluginDll& plugin, std::uint32_t parameterCount, bool
                      drawFramebuffer, output.Framebuffer());
     } else {
       *lastFrame = output.ReadPixels();
-      const PixelCheck check = CheckPremultiplied(*lastFrame);
+      const PixelCheck check = CheckPremultiplied(*lastFrame, width);
       *visiblePixels = check.visible;
       if (check.invalid > 0)
         outcome = Fail(kExitPluginFault,
@@ -429,19 +438,30 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   // The fixed-settings frames come first, so that, as for kiv_frame_dump, their instance is
-  // the first one of the process.
+  // the first one of the process; the debris frames follow, as there.
   std::vector<std::uint8_t> lastFrame;
   int dumpVisiblePixels = 0;
   if (outcome.code == kExitOk && dumpPath != nullptr) {
-    outcome = RenderFrames(plugin, parameterCount, true, &lastFrame, &dumpVisiblePixels);
-    std::string error;
-    if (outcome.code == kExitOk &&
-        !kiv::testframes::WriteFrame(dumpPath, kWidth, kHeight, lastFrame, &error))
-      outcome = Fail(kExitPluginFault, "%s", error.c_str());
+    using kiv::testframes::FrameSet;
+    const FrameSet still = kiv::testframes::StillFrames(true);
+    const FrameSet debris = kiv::testframes::DebrisFrames(true);
+    const std::string debrisPath = kiv::testframes::DebrisFramePath(dumpPath);
+    for (const auto& [set, path] : {std::pair<FrameSet, std::string>{still, dumpPath},
+                                    std::pair<FrameSet, std::string>{debris, debrisPath}}) {
+      int visible = 0;
+      if (outcome.code == kExitOk)
+        outcome = RenderFrames(plugin, parameterCount, set, &lastFrame, &visible);
+      std::string error;
+      if (outcome.code == kExitOk &&
+          !kiv::testframes::WriteFrame(path, set.width, set.height, lastFrame, &error))
+        outcome = Fail(kExitPluginFault, "%s", error.c_str());
+      if (set.width == kWidth) dumpVisiblePixels = visible;
+    }
   }
   int visiblePixels = 0;
   if (outcome.code == kExitOk)
-    outcome = RenderFrames(plugin, parameterCount, false, &lastFrame, &visiblePixels);
+    outcome = RenderFrames(plugin, parameterCount, kiv::testframes::StillFrames(false), &lastFrame,
+                           &visiblePixels);
   if (outcome.code == kExitOk && plugin.Call(ffgl::kDeinitialise, 0u) != ffgl::kSuccess)
     outcome = Fail(kExitPluginFault, "code 2 (de-initialise) failed");
   if (outcome.code != kExitOk) return Report(outcome);
@@ -451,8 +471,10 @@ int main(int argc, char** argv) {
       "%d of %d pixels visible in the last\n",
       parameterCount, kFrames, kWidth, kHeight, visiblePixels, kWidth * kHeight);
   if (dumpPath != nullptr)
-    std::printf("kiv-winhost: wrote the fixed-settings frame to %s, %d pixels visible\n", dumpPath,
-                dumpVisiblePixels);
+    std::printf(
+        "kiv-winhost: wrote the fixed-settings frame to %s, %d pixels visible, and the debris "
+        "frame to %s\n",
+        dumpPath, dumpVisiblePixels, kiv::testframes::DebrisFramePath(dumpPath).c_str());
   std::fflush(stdout);
   return kExitOk;
 }

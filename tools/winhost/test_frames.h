@@ -2,6 +2,7 @@
 // The frames that kiv-winhost (the Windows build, under Wine) and kiv_frame_dump (the Linux
 // build) both render, so that the two builds can be compared pixel for pixel: the input
 // picture, the parameter values, the host times, and the file the final frame is written to.
+// Two sets: still frames of the strips, and frames of a running subject that throws debris.
 // Plain C++17 without GL or OS headers, because both toolchains compile it.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,72 @@ inline constexpr Setting kSettings[] = {
     {"Strips", 2.0f}, {"Mono", 0.0f}, {"Speed", 0.0f},   {"Background", 1.0f},
     {"Tear", 0.5f},   {"Show", 1.0f}, {"Inertia", 0.0f}, {"Edge_Smooth", 0.0f},
 };
+
+// The debris set: a subject running right at 2 pixels a frame (at 60 frames per second,
+// about 2.5 picture heights per second) throws "Leaf Paper" pieces from its outline; by the
+// last frame many of them fly, in front of the picture and behind it. Same host times.
+inline constexpr int kDebrisWidth = 128;
+inline constexpr int kDebrisHeight = 72;
+inline constexpr int kDebrisFrames = 24;
+
+// Premultiplied RGBA8, bottom row first: an opaque block with a colour ramp, on transparency.
+inline std::vector<std::uint8_t> DebrisPicture(int frame) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kDebrisWidth) * kDebrisHeight * 4, 0);
+  const int left = 24 + 2 * frame;
+  for (int y = 14; y < 58; ++y) {
+    for (int x = left; x < left + 36 && x < kDebrisWidth; ++x) {
+      std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kDebrisWidth + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 2);
+      p[1] = static_cast<std::uint8_t>(y * 3);
+      p[2] = 200;
+      p[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+// The strips of the still set, with debris on. "Material" 4 is "Leaf Paper".
+inline constexpr Setting kDebrisSettings[] = {
+    {"Strips", 2.0f}, {"Mono", 0.0f},        {"Speed", 0.0f},    {"Tear", 0.5f},
+    {"Show", 1.0f},   {"Inertia", 0.0f},     {"Edge_Smooth", 0.0f}, {"Material", 4.0f},
+    {"Debris", 1.0f},
+};
+// The same frames without debris, to see that the pieces drew something.
+inline constexpr Setting kNoDebrisSettings[] = {
+    {"Strips", 2.0f}, {"Mono", 0.0f},        {"Speed", 0.0f},    {"Tear", 0.5f},
+    {"Show", 1.0f},   {"Inertia", 0.0f},     {"Edge_Smooth", 0.0f}, {"Material", 0.0f},
+    {"Debris", 1.0f},
+};
+
+// One set of frames: its size, its count, the picture of each frame, and the settings.
+struct FrameSet {
+  int width;
+  int height;
+  int frames;
+  std::vector<std::uint8_t> (*picture)(int frame);
+  const Setting* settings;
+  std::size_t settingCount;
+};
+
+inline std::vector<std::uint8_t> StillPicture(int) { return TestPicture(); }
+
+// The still frames with the fixed settings, or with the plug-in's defaults.
+inline FrameSet StillFrames(bool fixedSettings) {
+  return {kWidth, kHeight, kFrames, StillPicture, kSettings,
+          fixedSettings ? sizeof kSettings / sizeof kSettings[0] : 0};
+}
+
+inline FrameSet DebrisFrames(bool withDebris) {
+  return {kDebrisWidth,
+          kDebrisHeight,
+          kDebrisFrames,
+          DebrisPicture,
+          withDebris ? kDebrisSettings : kNoDebrisSettings,
+          sizeof kDebrisSettings / sizeof kDebrisSettings[0]};
+}
+
+// Where a dump of the still frames at `path` puts its debris frame.
+inline std::string DebrisFramePath(const std::string& path) { return path + ".debris"; }
 
 // A dumped frame: the line "KIVFRAME <width> <height>\n", then width x height RGBA8
 // pixels, bottom row first.
