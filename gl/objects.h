@@ -41,14 +41,16 @@ class Object {
   GLuint id_ = 0;
 };
 
-void DeleteTexture(GLuint id);
-void DeleteFramebuffer(GLuint id);
-void DeleteProgram(GLuint id);
-void DeleteShader(GLuint id);
-void DeleteVertexArray(GLuint id);
-void DeleteBuffer(GLuint id);
-void DeleteQuery(GLuint id);
-void DeleteSampler(GLuint id);
+// The loader's entry points are pointers filled at run time, so they cannot be
+// template arguments themselves. Inline, so a binary carries only the kinds it uses.
+inline void DeleteTexture(GLuint id) { glDeleteTextures(1, &id); }
+inline void DeleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
+inline void DeleteProgram(GLuint id) { glDeleteProgram(id); }
+inline void DeleteShader(GLuint id) { glDeleteShader(id); }
+inline void DeleteVertexArray(GLuint id) { glDeleteVertexArrays(1, &id); }
+inline void DeleteBuffer(GLuint id) { glDeleteBuffers(1, &id); }
+inline void DeleteQuery(GLuint id) { glDeleteQueries(1, &id); }
+inline void DeleteSampler(GLuint id) { glDeleteSamplers(1, &id); }
 
 using Texture = Object<DeleteTexture>;
 using Framebuffer = Object<DeleteFramebuffer>;
@@ -59,15 +61,37 @@ using Buffer = Object<DeleteBuffer>;
 using Query = Object<DeleteQuery>;
 using Sampler = Object<DeleteSampler>;
 
+namespace generate {
+
+template <typename Owner, void (*Generate)(GLsizei, GLuint*)>
+Owner One() {
+  GLuint id = 0;
+  Generate(1, &id);
+  return Owner(id);
+}
+
+inline void Textures(GLsizei n, GLuint* ids) { glGenTextures(n, ids); }
+inline void Framebuffers(GLsizei n, GLuint* ids) { glGenFramebuffers(n, ids); }
+inline void VertexArrays(GLsizei n, GLuint* ids) { glGenVertexArrays(n, ids); }
+inline void Buffers(GLsizei n, GLuint* ids) { glGenBuffers(n, ids); }
+inline void Queries(GLsizei n, GLuint* ids) { glGenQueries(n, ids); }
+inline void Samplers(GLsizei n, GLuint* ids) { glGenSamplers(n, ids); }
+
+}  // namespace generate
+
 // New names, with the context current; an owner of id 0 when GL gives none. Names
 // that are only generated become objects when first bound.
-Texture MakeTexture();
-Framebuffer MakeFramebuffer();
-Program MakeProgram();
-Shader MakeShader(GLenum stage);
-VertexArray MakeVertexArray();
-Buffer MakeBuffer();
-Query MakeQuery();
-Sampler MakeSampler();
+inline Texture MakeTexture() { return generate::One<Texture, generate::Textures>(); }
+inline Framebuffer MakeFramebuffer() {
+  return generate::One<Framebuffer, generate::Framebuffers>();
+}
+inline Program MakeProgram() { return Program(glCreateProgram()); }
+inline Shader MakeShader(GLenum stage) { return Shader(glCreateShader(stage)); }
+inline VertexArray MakeVertexArray() {
+  return generate::One<VertexArray, generate::VertexArrays>();
+}
+inline Buffer MakeBuffer() { return generate::One<Buffer, generate::Buffers>(); }
+inline Query MakeQuery() { return generate::One<Query, generate::Queries>(); }
+inline Sampler MakeSampler() { return generate::One<Sampler, generate::Samplers>(); }
 
 }  // namespace kiv::gl
