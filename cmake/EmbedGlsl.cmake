@@ -12,7 +12,7 @@ function(kiv_embed_glsl out_sources subsystem)
     OUTPUT ${header} ${source}
     COMMAND ${CMAKE_COMMAND} -DSUBSYSTEM=${subsystem} -DHEADER=${header} -DSOURCE=${source}
             "-DFILES=${files}" -P ${KIV_EMBED_SCRIPT}
-    DEPENDS ${files} ${KIV_EMBED_SCRIPT}
+    DEPENDS ${files} ${KIV_EMBED_SCRIPT} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/file_bytes.cmake
     COMMENT "Embedding ${subsystem} GLSL"
     VERBATIM)
   set(${out_sources} ${header} ${source} PARENT_SCOPE)

@@ -1,15 +1,12 @@
 # cmake -P script: writes HEADER, a table of the FILES (looks/*.json) by stem with
 # their text, byte for byte.
+include(${CMAKE_CURRENT_LIST_DIR}/file_bytes.cmake)
 set(entries "")
 set(defs "")
 set(index 0)
 foreach(path IN LISTS FILES)
   get_filename_component(stem ${path} NAME_WE)
-  file(READ ${path} hex HEX)
-  string(LENGTH "${hex}" hex_len)
-  math(EXPR size "${hex_len} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+  kiv_file_bytes(${path} bytes size)
   string(APPEND defs "inline constexpr char kLook${index}[] = {\n${bytes}0x00};\n")
   string(APPEND entries "    {\"${stem}\", std::string_view(kLook${index}, ${size})},\n")
   math(EXPR index "${index} + 1")

@@ -3,14 +3,14 @@
 namespace kiv {
 
 bool DualOutputFramebuffer::Create(const RenderTarget& first, const RenderTarget& second) {
-  if (framebuffer_ != 0 || !first.Exists() || !second.Exists()) return false;
+  if (framebuffer_ || !first.Exists() || !second.Exists()) return false;
   if (first.Width() != second.Width() || first.Height() != second.Height()) return false;
   GLint draw = 0, read = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  glGenFramebuffers(1, &framebuffer_);
-  if (framebuffer_ == 0) return false;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  framebuffer_ = gl::MakeFramebuffer();
+  if (!framebuffer_) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.Id());
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.Texture(), 0);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.Texture(), 0);
   // Draw-buffer settings belong to the framebuffer: made once, kept for every draw.
@@ -28,9 +28,6 @@ bool DualOutputFramebuffer::Create(const RenderTarget& first, const RenderTarget
   return true;
 }
 
-void DualOutputFramebuffer::Release() {
-  if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-  framebuffer_ = 0;
-}
+void DualOutputFramebuffer::Release() { framebuffer_.Release(); }
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 // once (colour attachments 0 and 1), for a pass with two results. The targets keep their
 // own framebuffers; this one only borrows their textures.
 #include "framework/render_target.h"
+#include "gl/objects.h"
 
 namespace kiv {
 
@@ -19,13 +20,13 @@ class DualOutputFramebuffer {
   bool Create(const RenderTarget& first, const RenderTarget& second);
   void Release();
 
-  bool Exists() const { return framebuffer_ != 0; }
-  GLuint Framebuffer() const { return framebuffer_; }
+  bool Exists() const { return static_cast<bool>(framebuffer_); }
+  GLuint Framebuffer() const { return framebuffer_.Id(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
  private:
-  GLuint framebuffer_ = 0;
+  gl::Framebuffer framebuffer_;
   int width_ = 0;
   int height_ = 0;
 };

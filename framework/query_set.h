@@ -3,7 +3,7 @@
 // current.
 #include <array>
 
-#include "platform/gl.h"
+#include "gl/objects.h"
 
 namespace kiv {
 
@@ -18,9 +18,9 @@ class QuerySet {
   // True when the names exist afterwards. When GL gives fewer names, nothing is kept.
   bool Generate() {
     if (Exist()) return true;
-    glGenQueries(N, names_.data());
-    for (GLuint name : names_) {
-      if (name == 0) {
+    for (gl::Query& query : queries_) {
+      query = gl::MakeQuery();
+      if (!query) {
         Delete();
         return false;
       }
@@ -29,20 +29,14 @@ class QuerySet {
   }
 
   void Delete() {
-    for (GLuint name : names_) {
-      if (name != 0) {
-        glDeleteQueries(N, names_.data());  // zero names are ignored
-        break;
-      }
-    }
-    names_.fill(0);
+    for (gl::Query& query : queries_) query.Release();
   }
 
-  bool Exist() const { return names_[0] != 0; }
-  GLuint operator[](int index) const { return names_[index]; }
+  bool Exist() const { return static_cast<bool>(queries_[0]); }
+  GLuint operator[](int index) const { return queries_[index].Id(); }
 
  private:
-  std::array<GLuint, N> names_{};
+  std::array<gl::Query, N> queries_;
 };
 
 }  // namespace kiv

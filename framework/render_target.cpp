@@ -19,64 +19,34 @@ struct FramebufferBindings {
 }  // namespace
 
 bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
-  if (framebuffer_ != 0) return false;
+  if (Exists()) return false;
   const FramebufferBindings previous;
-  glGenFramebuffers(1, &framebuffer_);
-  glGenTextures(1, &texture_);
-  if (framebuffer_ == 0 || texture_ == 0) {
-    Release();
-    return false;
-  }
-  const bool integer = internalFormat == GL_RGBA32UI;
-  const GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE
-                      : integer                  ? GL_UNSIGNED_INT
-                                                 : GL_FLOAT;
   // An integer texture with linear filtering is incomplete, and reads as zeros.
-  const GLint filter = integer ? GL_NEAREST : GL_LINEAR;
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0,
-               integer ? GL_RGBA_INTEGER : GL_RGBA, type, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const GLint filter = internalFormat == GL_RGBA32UI ? GL_NEAREST : GL_LINEAR;
+  const bool complete = ColorTarget::Create(width, height, internalFormat, filter, true);
   previous.Restore();
   if (!complete) {
     Release();
     return false;
   }
-  width_ = width;
-  height_ = height;
-  format_ = internalFormat;
   return true;
 }
 
-void RenderTarget::Release() {
-  if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-  if (texture_ != 0) glDeleteTextures(1, &texture_);
-  framebuffer_ = 0;
-  texture_ = 0;
-}
-
 void RenderTarget::SampleAs(GLint r, GLint g, GLint b, GLint a) {
-  if (texture_ == 0) return;
+  if (Texture() == 0) return;
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   const GLint swizzle[4] = {r, g, b, a};
-  glBindTexture(GL_TEXTURE_2D, texture_);
+  glBindTexture(GL_TEXTURE_2D, Texture());
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 void RenderTarget::Clear() {
-  if (framebuffer_ == 0) return;
+  if (!Exists()) return;
   const FramebufferBindings previous;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  if (format_ == GL_RGBA32UI) {
+  glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer());
+  if (Format() == GL_RGBA32UI) {
     // glClear's float colour is undefined on an integer buffer.
     const GLuint zero[4] = {0, 0, 0, 0};
     glClearBufferuiv(GL_COLOR, 0, zero);

@@ -2,11 +2,11 @@
 // Off-screen targets of the framework: one framebuffer with one linear,
 // clamp-to-edge colour texture (RGBA8, RGBA16F, RGBA32F or RG16F), or with an
 // unsigned-integer RGBA32UI one, read texel for texel (nearest).
-#include "platform/gl.h"
+#include "gl/color_target.h"
 
 namespace kiv {
 
-class RenderTarget {
+class RenderTarget : private gl::ColorTarget {
  public:
   RenderTarget() = default;
   ~RenderTarget() = default;  // GL names are freed by Release() with the context current
@@ -16,7 +16,7 @@ class RenderTarget {
   // Fails at once while the framebuffer exists, and when GL cannot make a complete
   // framebuffer (then nothing is kept). Bindings are left as they were.
   bool Create(int width, int height, GLenum internalFormat);
-  void Release();
+  using ColorTarget::Release;
   // Clears to transparent black, leaving bindings and viewport as they were.
   void Clear();
   // Which stored channel (GL_RED ... GL_ALPHA) or constant (GL_ZERO, GL_ONE) a sampler reads
@@ -24,19 +24,8 @@ class RenderTarget {
   // Bindings are left as they were.
   void SampleAs(GLint r, GLint g, GLint b, GLint a);
 
-  bool Exists() const { return framebuffer_ != 0; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  GLenum Format() const { return format_; }
-  GLuint Framebuffer() const { return framebuffer_; }
-  GLuint Texture() const { return texture_; }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  GLenum format_ = GL_RGBA8;
-  GLuint framebuffer_ = 0;
-  GLuint texture_ = 0;
+  using ColorTarget::Exists, ColorTarget::Width, ColorTarget::Height, ColorTarget::Format,
+      ColorTarget::Framebuffer, ColorTarget::Texture;
 };
 
 // Two targets and the index of the half holding the latest result. A temporal

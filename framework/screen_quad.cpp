@@ -5,7 +5,7 @@ namespace {
 
 // u, v, x, y, z per vertex.
 constexpr GLfloat kVertices[6][5] = {
-    {0, 1, -1, 1, 0}, {1, 1, 1, 1, 0},   {0, 0, -1, -1, 0},
+    {0, 1, -1, 1, 0},  {1, 1, 1, 1, 0}, {0, 0, -1, -1, 0},
     {0, 0, -1, -1, 0}, {1, 1, 1, 1, 0}, {1, 0, 1, -1, 0},
 };
 constexpr GLsizei kStride = 5 * sizeof(GLfloat);
@@ -14,16 +14,16 @@ constexpr GLsizei kStride = 5 * sizeof(GLfloat);
 
 bool ScreenQuad::Create() {
   Release();
-  glGenVertexArrays(1, &vertexArray_);
-  glGenBuffers(1, &buffer_);
-  if (vertexArray_ == 0 || buffer_ == 0) {
+  vertexArray_ = gl::MakeVertexArray();
+  buffer_ = gl::MakeBuffer();
+  if (!vertexArray_ || !buffer_) {
     Release();
     return false;
   }
   GLint previousBuffer = 0;
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-  glBindVertexArray(vertexArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  glBindVertexArray(vertexArray_.Id());
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_.Id());
   glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<const void*>(2 * sizeof(GLfloat)));
@@ -36,15 +36,13 @@ bool ScreenQuad::Create() {
 }
 
 void ScreenQuad::Release() {
-  if (buffer_ != 0) glDeleteBuffers(1, &buffer_);
-  if (vertexArray_ != 0) glDeleteVertexArrays(1, &vertexArray_);
-  buffer_ = 0;
-  vertexArray_ = 0;
+  buffer_.Release();
+  vertexArray_.Release();
 }
 
 void ScreenQuad::Draw() const {
   if (!Ready()) return;
-  glBindVertexArray(vertexArray_);
+  glBindVertexArray(vertexArray_.Id());
   glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);
 }

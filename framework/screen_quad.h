@@ -1,7 +1,7 @@
 #pragma once
 // The six-vertex full-screen quad every pass draws: attribute 0 position (x, y, z),
 // attribute 1 texture coordinate (u, v), from (0, 0) lower left to (1, 1) upper right.
-#include "platform/gl.h"
+#include "gl/objects.h"
 
 namespace kiv {
 
@@ -14,13 +14,13 @@ class ScreenQuad {
 
   bool Create();
   void Release();
-  bool Ready() const { return vertexArray_ != 0 && buffer_ != 0; }
+  bool Ready() const { return vertexArray_ && buffer_; }
   // Does nothing while the quad is missing.
   void Draw() const;
 
  private:
-  GLuint vertexArray_ = 0;
-  GLuint buffer_ = 0;
+  gl::VertexArray vertexArray_;
+  gl::Buffer buffer_;
 };
 
 }  // namespace kiv

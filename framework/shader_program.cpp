@@ -1,6 +1,7 @@
 #include "framework/shader_program.h"
 
 #include "framework/program_cache.h"
+#include "gl/shader_text.h"
 #include "platform/gl_loader.h"
 #include "platform/log.h"
 
@@ -22,22 +23,56 @@ std::string CacheKey(std::string_view vertex, std::string_view geometry, std::st
 }
 
 // Compiles one stage; on failure writes "<prefix><info log>" and returns false.
-bool CompileStage(GLenum stage, std::string_view text, const char* prefix, GLuint& shader) {
-  shader = glCreateShader(stage);
-  const GLchar* source = text.data();
-  const GLint length = static_cast<GLint>(text.size());
-  glShaderSource(shader, 1, &source, &length);
-  glCompileShader(shader);
-  GLint status = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-  if (status == GL_TRUE) return true;
-  GLint logLength = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
-  std::string log(static_cast<std::size_t>(logLength) + 1, '\0');
-  glGetShaderInfoLog(shader, logLength + 1, nullptr, log.data());
-  log.resize(std::char_traits<char>::length(log.c_str()));
+bool CompileStage(GLenum stage, std::string_view text, const char* prefix, gl::Shader& shader) {
+  std::string log;
+  shader = gl::CompileShader(stage, text, &log);
+  if (shader) return true;
   platform::WriteLog((std::string(prefix) + log).c_str());
   return false;
+}
+
+// The linked program, or none after logging why.
+gl::Program CompileAndLink(std::string_view vertexText, std::string_view geometryText,
+                           std::string_view fragmentText,
+                           const std::vector<std::string>& feedbackVaryings) {
+  gl::Shader shaders[3];
+  bool ok = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error: ", shaders[0]);
+  if (ok && !geometryText.empty()) {
+    ok = CompileStage(GL_GEOMETRY_SHADER, geometryText, "Geometry Shader error: ", shaders[1]);
+  }
+  if (ok && !fragmentText.empty()) {
+    ok = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error: ", shaders[2]);
+  }
+  gl::Program program;
+  if (ok) {
+    program = gl::MakeProgram();
+    for (const gl::Shader& shader : shaders) {
+      if (shader) glAttachShader(program.Id(), shader.Id());
+    }
+    if (!feedbackVaryings.empty()) {
+      std::vector<const GLchar*> names;
+      for (const auto& name : feedbackVaryings) names.push_back(name.c_str());
+      glTransformFeedbackVaryings(program.Id(), static_cast<GLsizei>(names.size()), names.data(),
+                                  GL_INTERLEAVED_ATTRIBS);
+    }
+    glLinkProgram(program.Id());
+    GLint status = GL_FALSE;
+    glGetProgramiv(program.Id(), GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+      // Link problems are reported under the fragment prefix whatever their cause.
+      char log[1024] = {};
+      glGetProgramInfoLog(program.Id(), sizeof log, nullptr, log);
+      platform::WriteLog((std::string("Fragment Shader error: ") + log).c_str());
+      ok = false;
+    }
+  }
+  // A linked program keeps what it needs of its shaders.
+  for (gl::Shader& shader : shaders) {
+    if (shader && program) glDetachShader(program.Id(), shader.Id());
+    shader.Release();
+  }
+  if (!ok) program.Release();
+  return program;
 }
 
 }  // namespace
@@ -55,55 +90,11 @@ bool ShaderProgram::Build(std::string_view vertexText, std::string_view geometry
     uniformLocations_.clear();
     return true;
   }
-  if (!CompileAndLink(vertexText, geometryText, fragmentText)) return false;
-  DeleteShaders();
+  gl::Program linked = CompileAndLink(vertexText, geometryText, fragmentText, feedbackVaryings_);
+  if (!linked) return false;
+  program_ = linked.Surrender();
   cacheEntry_ = program_cache::Insert(context, std::move(key), program_);
   return true;
-}
-
-bool ShaderProgram::CompileAndLink(std::string_view vertexText, std::string_view geometryText,
-                                   std::string_view fragmentText) {
-  bool ok = CompileStage(GL_VERTEX_SHADER, vertexText, "Vertex Shader error: ", vertexShader_);
-  if (ok && !geometryText.empty()) {
-    ok = CompileStage(GL_GEOMETRY_SHADER, geometryText, "Geometry Shader error: ", geometryShader_);
-  }
-  if (ok && !fragmentText.empty()) {
-    ok = CompileStage(GL_FRAGMENT_SHADER, fragmentText, "Fragment Shader error: ", fragmentShader_);
-  }
-  if (ok) {
-    uniformLocations_.clear();
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertexShader_);
-    if (geometryShader_ != 0) glAttachShader(program_, geometryShader_);
-    if (fragmentShader_ != 0) glAttachShader(program_, fragmentShader_);
-    if (!feedbackVaryings_.empty()) {
-      std::vector<const GLchar*> names;
-      for (const auto& name : feedbackVaryings_) names.push_back(name.c_str());
-      glTransformFeedbackVaryings(program_, static_cast<GLsizei>(names.size()), names.data(),
-                                  GL_INTERLEAVED_ATTRIBS);
-    }
-    glLinkProgram(program_);
-    GLint status = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &status);
-    if (status != GL_TRUE) {
-      // Link problems are reported under the fragment prefix whatever their cause.
-      char log[1024] = {};
-      glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-      platform::WriteLog((std::string("Fragment Shader error: ") + log).c_str());
-      ok = false;
-    }
-  }
-  if (!ok) Release();
-  return ok;
-}
-
-void ShaderProgram::DeleteShaders() {
-  for (GLuint* shader : {&vertexShader_, &geometryShader_, &fragmentShader_}) {
-    if (*shader == 0) continue;
-    if (program_ != 0) glDetachShader(program_, *shader);
-    glDeleteShader(*shader);
-    *shader = 0;
-  }
 }
 
 void ShaderProgram::Release() {
@@ -111,13 +102,8 @@ void ShaderProgram::Release() {
     ProgramCacheEntry* entry = cacheEntry_;
     cacheEntry_ = nullptr;
     program_cache::Release(entry);
-    program_ = 0;
   }
-  DeleteShaders();
-  if (program_ != 0) {
-    glDeleteProgram(program_);
-    program_ = 0;
-  }
+  program_ = 0;
   uniformLocations_.clear();
 }
 

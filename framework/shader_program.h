@@ -40,13 +40,7 @@ class ShaderProgram {
   void SetFeedbackVaryings(std::vector<std::string> names) { feedbackVaryings_ = std::move(names); }
 
  private:
-  bool CompileAndLink(std::string_view vertexText, std::string_view geometryText,
-                      std::string_view fragmentText);
-  void DeleteShaders();
-
-  GLuint vertexShader_ = 0;
-  GLuint geometryShader_ = 0;
-  GLuint fragmentShader_ = 0;
+  // Owned by the program cache once built.
   GLuint program_ = 0;
   std::vector<std::string> feedbackVaryings_;
   std::map<std::string, GLint, std::less<>> uniformLocations_;

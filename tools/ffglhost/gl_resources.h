@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl.h"
+#include "gl/color_target.h"
+#include "gl/objects.h"
 
 namespace kiv::host {
 
-// An RGBA8 input texture. The picture (width x height) sits in the lower-left
+// An RGBA8 input texture, deleted with the object: the host keeps its context current
+// for as long as its GL objects live. The picture (width x height) sits in the lower-left
 // corner of a possibly larger allocation (hardware width x height), as hosts do.
 class InputTexture {
  public:
@@ -28,16 +30,16 @@ class InputTexture {
   int Height() const { return height_; }
   int HardwareWidth() const { return hardwareWidth_; }
   int HardwareHeight() const { return hardwareHeight_; }
-  GLuint Handle() const { return texture_; }
+  GLuint Handle() const { return texture_.Id(); }
 
  private:
   int width_, height_, hardwareWidth_, hardwareHeight_;
-  GLuint texture_ = 0;
+  gl::Texture texture_;
 };
 
 // The host's output: a colour texture behind a framebuffer, RGBA8 unless a host renders
-// in floating point (GL_RGBA16F, GL_RGBA32F).
-class HostFramebuffer {
+// in floating point (GL_RGBA16F, GL_RGBA32F). Deleted with the object, as the input is.
+class HostFramebuffer : private gl::ColorTarget {
  public:
   HostFramebuffer(int width, int height, GLenum format = GL_RGBA8);
   ~HostFramebuffer();
@@ -51,20 +53,12 @@ class HostFramebuffer {
   // Bottom row first, four floats a pixel, as the framebuffer holds them (unclamped for
   // float formats).
   std::vector<float> ReadFloatPixels() const;
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  GLenum Format() const { return format_; }
-  GLuint Framebuffer() const { return framebuffer_; }
-  GLuint Texture() const { return texture_; }
+  using ColorTarget::Width, ColorTarget::Height, ColorTarget::Format, ColorTarget::Framebuffer,
+      ColorTarget::Texture;
 
  private:
   // Reads the whole framebuffer as `type` into `pixels`, leaving the read binding as it was.
   void ReadInto(GLenum type, GLint alignment, void* pixels) const;
-
-  int width_, height_;
-  GLenum format_;
-  GLuint framebuffer_ = 0;
-  GLuint texture_ = 0;
 };
 
 }  // namespace kiv::host

@@ -9,7 +9,7 @@ std::unique_ptr<Compositor> Compositor::Create(std::string* error) {
   compositor->program_ =
       BuildProgram(glsl::tools_preview_picture_vertex, glsl::tools_preview_picture_fragment, error);
   if (!compositor->program_) return nullptr;
-  compositor->vertexArray_ = MakeVertexArray();
+  compositor->vertexArray_ = gl::MakeVertexArray();
   compositor->linear_ = MakeLinearSampler();
   const GLuint program = compositor->program_.Id();
   compositor->rectLocation_ = glGetUniformLocation(program, "rect");
@@ -19,6 +19,12 @@ std::unique_ptr<Compositor> Compositor::Create(std::string* error) {
   compositor->backgroundLocation_ = glGetUniformLocation(program, "background");
   compositor->pictureLocation_ = glGetUniformLocation(program, "picture");
   return compositor;
+}
+
+Compositor::~Compositor() {
+  program_.Release();
+  vertexArray_.Release();
+  linear_.Release();
 }
 
 void Compositor::Draw(const PictureLayout& layout, int framebufferWidth, int framebufferHeight,

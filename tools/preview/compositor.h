@@ -19,6 +19,10 @@ class Compositor {
  public:
   // Needs the window's context current; nullptr with `error` set on failure.
   static std::unique_ptr<Compositor> Create(std::string* error);
+  // Deletes its GL objects: the window's context must still be current.
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
 
   // Clears the window and draws the textures (premultiplied, bottom row first)
   // at the layout's rectangles. `input` 0: none.
@@ -29,9 +33,9 @@ class Compositor {
   Compositor() = default;
   void DrawPicture(const PixelRect& rect, int framebufferHeight, GLuint texture, bool exact);
 
-  GlProgram program_;
-  GlVertexArray vertexArray_;
-  GlSampler linear_;
+  gl::Program program_;
+  gl::VertexArray vertexArray_;
+  gl::Sampler linear_;
   GLint rectLocation_ = -1, viewportLocation_ = -1, exactLocation_ = -1;
   GLint checkerLocation_ = -1, backgroundLocation_ = -1, pictureLocation_ = -1;
 };

@@ -4,9 +4,7 @@
 #include <cctype>
 
 #include "tools/presets/decimal_text.h"
-#include "tools/presets/looks.h"
-#include "tools/presets/preset_json.h"
-#include "tools/presets/render_merge.h"
+#include "tools/presets/shared_options.h"
 
 namespace kiv::preview {
 namespace {
@@ -38,44 +36,21 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
       "through the Kiv Sorvaneth FFGL plug-in, with a panel of all its parameters.\n"
       "Keys: space play/pause, left/right step a frame, F fullscreen, Esc quit.",
       "kiv-preview"};
-  app.get_formatter()->column_width(30);
-  // A repeated option overrides the earlier one; --set, --look and --preset
-  // collect every occurrence, as kiv-render's do.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.set_version_flag("--version", std::string("kiv-preview ") + KIV_VERSION);
+  presets::SetUpParser(app, KIV_VERSION);
+  presets::SharedOptions shared(
+      {"kiv-render --list-looks", "Set a parameter by name or display name; options by label",
+       "Size the plug-in renders at (default: the input's; demo 960x540)",
+       "Frame rate of stepping and of the frame-by-frame clock (default: the input's, else 30)"});
 
-  std::string size, fps, bpm, start, background, clock, frames;
-  std::vector<std::string> looks, presetFiles;
+  std::string bpm, start, background, clock, frames;
   bool webcam = false;
-  auto collect = [](CLI::Option* option) {
-    return option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)->allow_extra_args(false);
-  };
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png), video or webcam (/dev/video0); "
                  "none: the demo subject");
   auto* webcamOption = app.add_flag("--webcam", webcam, "Play the webcam /dev/video0");
-  CLI::Option* lookOption =
-      collect(app.add_option("--look", looks, "Start from a named look (kiv-render --list-looks)"))
-          ->type_name("NAME");
-  CLI::Option* presetOption =
-      collect(app.add_option("--preset", presetFiles,
-                             "Start from a preset file: parameters by name, render settings"))
-          ->type_name("FILE.json");
-  collect(app.add_option("--set", parsed.assignments,
-                         "Set a parameter by name or display name; options by label"))
-      ->type_name("NAME=VALUE");
-  app.add_option("--plugin", parsed.plugin,
-                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-preview)")
-      ->type_name("PATH");
-  auto* sizeOption =
-      app.add_option("--size", size,
-                     "Size the plug-in renders at (default: the input's; demo 960x540)")
-          ->type_name("WxH");
-  auto* fpsOption =
-      app.add_option("--fps", fps,
-                     "Frame rate of stepping and of the frame-by-frame clock (default: the "
-                     "input's, else 30)")
-          ->type_name("RATE");
+  shared.DeclarePresets(app, &parsed.assignments);
+  shared.DeclarePlugin(app, &parsed.plugin);
+  shared.DeclareFrame(app);
   auto* bpmOption = app.add_option("--bpm", bpm, "Tempo sent with the bar phase (default 120)");
   auto* startOption =
       app.add_option("--start", start, "Start this many seconds into the input and host clock")
@@ -101,19 +76,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
       ->type_name("FILE.png");
 
   ParseResult result;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    result.status = ParseStatus::kExit;
-    result.text = app.help();
-    return result;
-  } catch (const CLI::CallForVersion&) {
-    result.status = ParseStatus::kExit;
-    result.text = app.version() + "\n";
-    return result;
-  } catch (const CLI::ParseError& error) {
-    result.status = ParseStatus::kError;
-    result.text = std::string(error.what()) + " (see --help)";
+  const presets::ParseAnswer answer = presets::Parse(app, argc, argv, &result.text);
+  if (answer != presets::ParseAnswer::kRun) {
+    // Help and version both end the run with their text on standard output.
+    result.status =
+        answer == presets::ParseAnswer::kError ? ParseStatus::kError : ParseStatus::kExit;
     return result;
   }
   auto fail = [&result](std::string message) {
@@ -127,35 +94,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
     parsed.input = kDefaultWebcam;
   }
 
-  // Looks and preset files, in the order given; later ones override earlier ones.
-  std::size_t nextLook = 0, nextPreset = 0;
+  // Looks and preset files, then the command line's render settings over them.
   presets::RenderSettings& chosen = parsed.chosen;
-  for (const CLI::Option* option : app.parse_order()) {
-    presets::Preset preset;
-    std::string error;
-    if (option == lookOption) {
-      if (!presets::LoadLook(looks.at(nextLook++), &preset, &error)) return fail(error);
-    } else if (option == presetOption) {
-      if (!presets::ReadPresetFile(presetFiles.at(nextPreset++), &preset, &error))
-        return fail(error);
-    } else {
-      continue;
-    }
-    presets::MergeRenderSettings(preset.render, &chosen);
-    parsed.presets.push_back(std::move(preset));
-  }
-
-  // The command line's render settings override the presets'.
+  std::string error;
+  if (!shared.ReadPresetsAndFrame(app, &chosen, &parsed.presets, &error)) return fail(error);
   auto decimal = [](const std::string& text, double* value) {
     return presets::ParsePlainDecimal(text, value);
   };
-  if (sizeOption->count() > 0 && !presets::ParseFrameSize(size, &chosen.size.emplace())) {
-    return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
-  }
-  if (fpsOption->count() > 0 && !presets::ParseFrameRate(fps, &chosen.fps.emplace())) {
-    return fail("bad --fps '" + fps +
-                "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
-  }
   if (bpmOption->count() > 0 && (!decimal(bpm, &chosen.bpm.emplace()) || !(*chosen.bpm > 0.0) ||
                                  *chosen.bpm > presets::kMaxBpm)) {
     return fail("bad --bpm '" + bpm + "': it must be above 0 and up to 1000");
@@ -202,12 +147,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
     if (parsed.paused) return fail("--frames plays its frames: it cannot go with --paused");
     parsed.clock = ClockMode::kFrameByFrame;
   }
-  for (const std::string& assignment : parsed.assignments) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      return fail("bad --set '" + assignment + "': use NAME=VALUE");
-    }
-  }
+  if (!presets::SharedOptions::CheckAssignments(parsed.assignments, &error)) return fail(error);
   *options = std::move(parsed);
   return result;
 }

@@ -14,14 +14,10 @@ std::unique_ptr<AudioReader> AudioReader::Open(const std::string& path, std::str
   error->clear();
   std::unique_ptr<AudioReader> reader(new AudioReader());
   reader->path_ = path;
-  int status = avformat_open_input(&reader->format_, path.c_str(), nullptr, nullptr);
-  if (status < 0 || avformat_find_stream_info(reader->format_, nullptr) < 0) {
-    *error = "cannot read '" + path + "': " + AvError(status);
+  // No audio is not an error.
+  if (reader->input_.Open(path, AVMEDIA_TYPE_AUDIO, nullptr, error) != MediaInput::Opened::kYes)
     return nullptr;
-  }
-  reader->stream_ = av_find_best_stream(reader->format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (reader->stream_ < 0) return nullptr;  // no audio: not an error
-  const AVStream& stream = *reader->format_->streams[reader->stream_];
+  const AVStream& stream = reader->input_.Stream();
   const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
   if (codec == nullptr) {
     *error = "cannot read the audio of '" + path + "': no decoder for '" +
@@ -31,7 +27,7 @@ std::unique_ptr<AudioReader> AudioReader::Open(const std::string& path, std::str
   reader->codec_.reset(avcodec_alloc_context3(codec));
   avcodec_parameters_to_context(reader->codec_.get(), stream.codecpar);
   reader->codec_->pkt_timebase = stream.time_base;
-  status = avcodec_open2(reader->codec_.get(), codec, nullptr);
+  const int status = avcodec_open2(reader->codec_.get(), codec, nullptr);
   if (status < 0 || reader->codec_->sample_rate <= 0 || reader->Channels() <= 0) {
     *error = "cannot read the audio of '" + path + "': " +
              (status < 0 ? AvError(status) : std::string("it has no sample rate or channels")) +
@@ -49,10 +45,7 @@ std::unique_ptr<AudioReader> AudioReader::Open(const std::string& path, std::str
   return reader;
 }
 
-AudioReader::~AudioReader() {
-  swr_free(&resample_);
-  if (format_ != nullptr) avformat_close_input(&format_);
-}
+AudioReader::~AudioReader() { swr_free(&resample_); }
 
 int AudioReader::SampleBits() const {
   const int raw = codec_->bits_per_raw_sample;
@@ -95,13 +88,9 @@ bool AudioReader::Start(double seconds, int rate, const AVChannelLayout& layout,
     return false;
   }
   if (seconds > 0.0) {
-    const AVStream& stream = *format_->streams[stream_];
-    const double origin =
-        stream.start_time != AV_NOPTS_VALUE ? stream.start_time * av_q2d(stream.time_base) : 0.0;
-    const auto target = static_cast<std::int64_t>((seconds + origin) / av_q2d(stream.time_base));
     // A failed seek is not fatal: decoding from the start and dropping what
     // lies before `seconds` gives the same samples, only slower.
-    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+    if (input_.Seek(seconds) >= 0) {
       avcodec_flush_buffers(codec_.get());
     }
   }
@@ -138,12 +127,10 @@ bool AudioReader::DecodeMore(std::string* error) {
         // The first frame places the run: what it starts before `seconds` is
         // dropped, a gap before it is silence.
         anchored_ = true;
-        const AVStream& stream = *format_->streams[stream_];
-        const double origin = stream.start_time != AV_NOPTS_VALUE
-                                  ? stream.start_time * av_q2d(stream.time_base)
-                                  : 0.0;
         const std::int64_t pts = frame_->best_effort_timestamp;
-        const double at = pts == AV_NOPTS_VALUE ? 0.0 : pts * av_q2d(stream.time_base) - origin;
+        const double at = pts == AV_NOPTS_VALUE
+                              ? 0.0
+                              : pts * av_q2d(input_.Stream().time_base) - input_.StartSeconds();
         const auto offset = static_cast<std::int64_t>(std::llround((at - startSeconds_) * rate_));
         if (offset > 0) {
           for (auto& channel : buffer_)
@@ -169,22 +156,19 @@ bool AudioReader::DecodeMore(std::string* error) {
       return false;
     }
     if (draining_) return false;
-    const int status = av_read_frame(format_, packet_.get());
-    if (status == AVERROR_EOF) {
-      avcodec_send_packet(codec_.get(), nullptr);
-      draining_ = true;
-      continue;
+    int status = 0;
+    // A damaged packet costs its own samples only, as players treat it: what sending
+    // answers is not looked at.
+    switch (input_.SendNextPacket(codec_.get(), packet_.get(), &status)) {
+      case MediaInput::Read::kEnd:
+        draining_ = true;
+        break;
+      case MediaInput::Read::kFailed:
+        *error = "cannot read the audio of '" + path_ + "': " + AvError(status);
+        return false;
+      case MediaInput::Read::kPacket:
+        break;
     }
-    if (status < 0) {
-      *error = "cannot read the audio of '" + path_ + "': " + AvError(status);
-      return false;
-    }
-    if (packet_->stream_index == stream_) {
-      const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-      // A damaged packet costs its own samples only, as players treat it.
-      (void)sent;
-    }
-    av_packet_unref(packet_.get());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/render/ffmpeg_util.h"
+#include "tools/render/media_input.h"
 
 struct SwrContext;
 
@@ -44,12 +45,11 @@ class AudioReader {
   bool Convert(const AVFrame* frame, std::string* error);
 
   std::string path_;
-  AVFormatContext* format_ = nullptr;
+  MediaInput input_;
   CodecContextPtr codec_;
   PacketPtr packet_;
   FramePtr frame_;
   SwrContext* resample_ = nullptr;
-  int stream_ = -1;
   bool draining_ = false;
   bool ended_ = false;
 

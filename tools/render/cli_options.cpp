@@ -4,9 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "tools/presets/looks.h"
-#include "tools/presets/preset_json.h"
-#include "tools/presets/render_merge.h"
+#include "tools/presets/shared_options.h"
 #include "tools/render/sequence_pattern.h"
 
 namespace kiv::render {
@@ -25,16 +23,17 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       "Renders a picture, an image sequence or a video through the Kiv Sorvaneth FFGL plug-in.\n"
       "With no INPUT it renders the built-in demo subject.",
       "kiv-render"};
-  app.get_formatter()->column_width(30);
-  // A repeated option overrides the earlier one, so scripts can append to a
-  // base command; --set, --look and --preset collect every occurrence.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.set_version_flag("--version", std::string("kiv-render ") + KIV_VERSION);
+  presets::SetUpParser(app, KIV_VERSION);
+  presets::SharedOptions shared(
+      {"--list-looks",
+       "Set a parameter by name or display name; options by label "
+       "(Material=\"Leaf Paper\")",
+       "Output size, such as 1920x1080 (default: the input's; demo 960x540)",
+       "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)"});
 
-  std::string size, fps, background, codec = "prores";
+  std::string background, codec = "prores";
   std::vector<std::string> outputs;
   long long frames = 0;
-  std::vector<std::string> looks, presetFiles;
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png) or video; none: the demo subject");
   app.add_option(
@@ -45,35 +44,14 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       ->allow_extra_args(false);
   app.add_option("--contact-sheet", parsed.contactSheet,
                  "Also write a grid of frames, each labelled with its time, to this .png");
-  CLI::Option* lookOption =
-      app.add_option("--look", looks, "Start from a named look (--list-looks)")
-          ->type_name("NAME")
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-          ->allow_extra_args(false);
-  CLI::Option* presetOption =
-      app.add_option("--preset", presetFiles,
-                     "Start from a preset file: parameters by name, render settings")
-          ->type_name("FILE.json")
-          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-          ->allow_extra_args(false);
-  app.add_option(
-         "--set", parsed.assignments,
-         "Set a parameter by name or display name; options by label (Material=\"Leaf Paper\")")
-      ->type_name("NAME=VALUE")
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
+  shared.DeclarePresets(app, &parsed.assignments);
   app.add_option("--save-preset", parsed.savePreset,
                  "Write the parameters and render settings used to a preset file")
       ->type_name("FILE.json");
   app.add_flag("--list-params", parsed.listParams,
                "Print the plug-in's parameters with what each does, and exit");
   app.add_flag("--list-looks", parsed.listLooks, "Print the named looks and exit");
-  app.add_option("--size", size,
-                 "Output size, such as 1920x1080 (default: the input's; demo 960x540)")
-      ->type_name("WxH");
-  app.add_option("--fps", fps,
-                 "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)")
-      ->type_name("RATE");
+  shared.DeclareFrame(app);
   auto* framesOption =
       app.add_option("--frames", frames, "Number of frames to render")->type_name("N");
   auto* durationOption =
@@ -94,9 +72,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   app.add_flag("--draft", parsed.draft,
                "Quick preview: half size and Render_Scale 50% (not saved in presets)");
   app.add_option("--bpm", parsed.bpm, "Tempo sent to the plug-in with the bar phase (default 120)");
-  app.add_option("--plugin", parsed.plugin,
-                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-render)")
-      ->type_name("PATH");
+  shared.DeclarePlugin(app, &parsed.plugin);
   app.add_option("--gpu", parsed.gpu,
                  "Render on this GPU (part of its name or DRM node) or on software "
                  "(default: a GPU when there is one)")
@@ -116,20 +92,18 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   app.add_flag("-q,--quiet", parsed.quiet, "No progress bar, summary or warnings");
 
   ParseResult result;
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    result.status = ParseStatus::kExit;
-    result.text = app.help();
-    return result;
-  } catch (const CLI::CallForVersion&) {
-    result.status = ParseStatus::kVersion;
-    result.text = app.version() + "\n";
-    return result;
-  } catch (const CLI::ParseError& error) {
-    result.status = ParseStatus::kError;
-    result.text = std::string(error.what()) + " (see --help)";
-    return result;
+  switch (presets::Parse(app, argc, argv, &result.text)) {
+    case presets::ParseAnswer::kRun:
+      break;
+    case presets::ParseAnswer::kHelp:
+      result.status = ParseStatus::kExit;
+      return result;
+    case presets::ParseAnswer::kVersion:
+      result.status = ParseStatus::kVersion;
+      return result;
+    case presets::ParseAnswer::kError:
+      result.status = ParseStatus::kError;
+      return result;
   }
 
   auto fail = [&result](std::string message) {
@@ -137,38 +111,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     result.text = std::move(message);
     return result;
   };
-  // Looks and preset files, in the order given.
-  std::size_t nextLook = 0, nextPreset = 0;
-  presets::RenderSettings fromPresets;
-  for (const CLI::Option* option : app.parse_order()) {
-    presets::Preset preset;
-    std::string error;
-    if (option == lookOption) {
-      if (!presets::LoadLook(looks.at(nextLook++), &preset, &error)) return fail(error);
-    } else if (option == presetOption) {
-      if (!presets::ReadPresetFile(presetFiles.at(nextPreset++), &preset, &error))
-        return fail(error);
-    } else {
-      continue;
-    }
-    presets::MergeRenderSettings(preset.render, &fromPresets);
-    parsed.presets.push_back(std::move(preset));
-  }
-
   // Render settings: the command line's, else the presets', else the defaults.
   auto given = [&app](const char* name) { return app.count(name) > 0; };
   presets::RenderSettings& chosen = parsed.chosen;
-  chosen = fromPresets;
-  if (given("--size")) {
-    if (!ParseFrameSize(size, &chosen.size.emplace()))
-      return fail("bad --size '" + size + "': use WIDTHxHEIGHT, such as 1280x720, each 1 to 16384");
-  }
-  if (given("--fps")) {
-    if (!ParseFrameRate(fps, &chosen.fps.emplace())) {
-      return fail("bad --fps '" + fps +
-                  "': use a rate above 0 and up to 1000, such as 25, 29.97 or 30000/1001");
-    }
-  }
+  std::string error;
+  if (!shared.ReadPresetsAndFrame(app, &chosen, &parsed.presets, &error)) return fail(error);
   if (given("--frames") || given("--duration")) {
     chosen.frames.reset();
     chosen.duration.reset();
@@ -222,12 +169,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     return fail("bad --at: give the time in seconds, 0 or more");
   if (parsed.warmup && (!(*parsed.warmup >= 0.0) || !std::isfinite(*parsed.warmup)))
     return fail("bad --warmup: give seconds, 0 or more");
-  for (const std::string& assignment : parsed.assignments) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      return fail("bad --set '" + assignment + "': use NAME=VALUE");
-    }
-  }
+  if (!presets::SharedOptions::CheckAssignments(parsed.assignments, &error)) return fail(error);
   if (!parsed.savePreset.empty() && ExtensionOf(parsed.savePreset) != ".json") {
     return fail("bad --save-preset '" + parsed.savePreset + "': presets are written as .json");
   }

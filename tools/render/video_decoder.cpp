@@ -35,22 +35,16 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
                                                  const AVInputFormat* format) {
   std::unique_ptr<VideoDecoder> decoder(new VideoDecoder());
   decoder->path_ = path;
-  int status = avformat_open_input(&decoder->format_, path.c_str(), format, nullptr);
-  if (status < 0) {
-    *error = "cannot read '" + path + "': " + AvError(status);
-    return nullptr;
+  switch (decoder->input_.Open(path, AVMEDIA_TYPE_VIDEO, format, error)) {
+    case MediaInput::Opened::kUnreadable:
+      return nullptr;
+    case MediaInput::Opened::kNoStream:
+      *error = "cannot read '" + path + "': it has no video";
+      return nullptr;
+    case MediaInput::Opened::kYes:
+      break;
   }
-  status = avformat_find_stream_info(decoder->format_, nullptr);
-  if (status < 0) {
-    *error = "cannot read '" + path + "': " + AvError(status);
-    return nullptr;
-  }
-  decoder->stream_ = av_find_best_stream(decoder->format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (decoder->stream_ < 0) {
-    *error = "cannot read '" + path + "': it has no video";
-    return nullptr;
-  }
-  const AVStream& stream = *decoder->format_->streams[decoder->stream_];
+  const AVStream& stream = decoder->input_.Stream();
   const AVCodec* codec = ChooseDecoder(stream);
   if (codec == nullptr) {
     *error = "cannot read '" + path + "': no decoder for its video codec '" +
@@ -60,7 +54,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
   decoder->codec_.reset(avcodec_alloc_context3(codec));
   avcodec_parameters_to_context(decoder->codec_.get(), stream.codecpar);
   decoder->codec_->thread_count = 0;  // as many as the machine has
-  status = avcodec_open2(decoder->codec_.get(), codec, nullptr);
+  const int status = avcodec_open2(decoder->codec_.get(), codec, nullptr);
   if (status < 0) {
     *error = "cannot read '" + path + "': opening its decoder failed: " + AvError(status);
     return nullptr;
@@ -70,13 +64,12 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
     return nullptr;
   }
   decoder->packet_.reset(av_packet_alloc());
-  decoder->isImage_ = IsImageDemuxer(*decoder->format_->iformat);
-  if (stream.start_time != AV_NOPTS_VALUE)
-    decoder->startSeconds_ = stream.start_time * av_q2d(stream.time_base);
+  const AVFormatContext& container = *decoder->input_.Format();
+  decoder->isImage_ = IsImageDemuxer(*container.iformat);
   if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
     decoder->duration_ = stream.duration * av_q2d(stream.time_base);
-  } else if (decoder->format_->duration != AV_NOPTS_VALUE && decoder->format_->duration > 0) {
-    decoder->duration_ = static_cast<double>(decoder->format_->duration) / AV_TIME_BASE;
+  } else if (container.duration != AV_NOPTS_VALUE && container.duration > 0) {
+    decoder->duration_ = static_cast<double>(container.duration) / AV_TIME_BASE;
   }
   AVRational rate = stream.avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = stream.r_frame_rate;
@@ -84,10 +77,6 @@ std::unique_ptr<VideoDecoder> VideoDecoder::Open(const std::string& path, std::s
     decoder->rate_ = FrameRate{rate.num, rate.den};
   }
   return decoder;
-}
-
-VideoDecoder::~VideoDecoder() {
-  if (format_ != nullptr) avformat_close_input(&format_);
 }
 
 bool VideoDecoder::HasAlpha() const {
@@ -98,10 +87,7 @@ bool VideoDecoder::HasAlpha() const {
 std::string VideoDecoder::CodecName() const { return codec_->codec->name; }
 
 bool VideoDecoder::Seek(double seconds, std::string* error) {
-  const AVStream& stream = *format_->streams[stream_];
-  const auto target =
-      static_cast<std::int64_t>((seconds + startSeconds_) / av_q2d(stream.time_base));
-  const int status = av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD);
+  const int status = input_.Seek(seconds);
   if (status < 0) {
     *error = "cannot seek in '" + path_ + "': " + AvError(status);
     return false;
@@ -120,10 +106,9 @@ bool VideoDecoder::ReceiveFrame(Decoded* decoded, std::string* error, bool* got)
     *error = "cannot decode '" + path_ + "': " + AvError(status);
     return false;
   }
-  const AVStream& stream = *format_->streams[stream_];
-  const double base = av_q2d(stream.time_base);
+  const double base = av_q2d(input_.Stream().time_base);
   const std::int64_t pts = frame->best_effort_timestamp;
-  decoded->seconds = pts == AV_NOPTS_VALUE ? 0.0 : pts * base - startSeconds_;
+  decoded->seconds = pts == AV_NOPTS_VALUE ? 0.0 : pts * base - input_.StartSeconds();
   decoded->duration = frame->pkt_duration > 0 ? frame->pkt_duration * base : 0.0;
   decoded->frame = std::move(frame);
   *got = true;
@@ -137,25 +122,20 @@ bool VideoDecoder::Next(Decoded* decoded, std::string* error) {
     if (!ReceiveFrame(decoded, error, &got)) return false;
     if (got) return true;
     if (draining_) return false;  // the decoder is empty: the end
-    const int status = av_read_frame(format_, packet_.get());
-    if (status == AVERROR_EOF) {
-      avcodec_send_packet(codec_.get(), nullptr);
-      draining_ = true;
-      continue;
-    }
-    if (status < 0) {
+    int status = 0;
+    const MediaInput::Read read = input_.SendNextPacket(codec_.get(), packet_.get(), &status);
+    if (read == MediaInput::Read::kFailed) {
       *error = "cannot read '" + path_ + "': " + AvError(status);
       return false;
     }
-    if (packet_->stream_index == stream_) {
-      const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-      if (sent < 0 && sent != AVERROR(EAGAIN)) {
-        av_packet_unref(packet_.get());
-        *error = "cannot decode '" + path_ + "': " + AvError(sent);
-        return false;
-      }
+    if (read == MediaInput::Read::kEnd) {
+      draining_ = true;
+      continue;
     }
-    av_packet_unref(packet_.get());
+    if (status < 0 && status != AVERROR(EAGAIN)) {
+      *error = "cannot decode '" + path_ + "': " + AvError(status);
+      return false;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "tools/render/cli_options.h"
 #include "tools/render/ffmpeg_util.h"
 #include "tools/render/image.h"
+#include "tools/render/media_input.h"
 
 namespace kiv::render {
 
@@ -17,7 +18,6 @@ class VideoDecoder {
   // libavdevice's video4linux2 for a webcam.
   static std::unique_ptr<VideoDecoder> Open(const std::string& path, std::string* error,
                                             const AVInputFormat* format = nullptr);
-  ~VideoDecoder();
   VideoDecoder(const VideoDecoder&) = delete;
   VideoDecoder& operator=(const VideoDecoder&) = delete;
 
@@ -52,14 +52,12 @@ class VideoDecoder {
   bool ReceiveFrame(Decoded* decoded, std::string* error, bool* got);
 
   std::string path_;
-  AVFormatContext* format_ = nullptr;
+  MediaInput input_;
   CodecContextPtr codec_;
   PacketPtr packet_;
   ScalePtr scale_;
-  int stream_ = -1;
   bool isImage_ = false;
   bool draining_ = false;
-  double startSeconds_ = 0.0;
   double duration_ = -1.0;
   std::optional<FrameRate> rate_;
 };
