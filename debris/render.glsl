@@ -59,6 +59,30 @@ vec3 glowB;
 // cost once per listed piece where the GPU runs both sides of a branch.
 vec3 env;
 
+// Where a piece stands on screen: its perspective, centre, velocity, size and reach.
+struct Placement
+{
+    float persp;
+    vec2 cp;
+    vec2 vP;
+    float spd;
+    float sz0;
+    float ext;
+};
+
+Placement place( vec2 pos, vec2 vel, float size, float z )
+{
+    Placement g;
+    // Perspective: nearer is bigger.
+    g.persp = DCAM / max( DCAM + z, 0.35 );
+    g.cp = C + ( vec2( pos.x * aspect, pos.y ) - C ) * g.persp;
+    g.vP = vec2( vel.x * aspect, vel.y ) * g.persp;
+    g.spd = length( g.vP );
+    g.sz0 = size * g.persp;
+    g.ext = g.sz0 * ( 1.0 + mStretch * g.spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + g.spd * lastDt * 1.5;
+    return g;
+}
+
 // Piece i's floor shadow at the pixel, and whether the piece can show there: the pixel lies
 // in its reach and within the radius its shape can show in (row 1 of reachTex).
 bool reachPiece( int i )
@@ -76,14 +100,9 @@ bool reachPiece( int i )
     float size = texelFetch( s2Tex, texel, 0 ).x;
     float z = texelFetch( s3Tex, texel, 0 ).x;
 
-    // Perspective: nearer is bigger.
-    float persp = DCAM / max( DCAM + z, 0.35 );
-    vec2 cp = C + ( vec2( pos.x * aspect, pos.y ) - C ) * persp;
-    vec2 vP = vec2( vel.x * aspect, vel.y ) * persp;
-    float spd = length( vP );
-    float sz0 = size * persp;
-
-    float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+    Placement g = place( pos, vel, size, z );
+    float sz0 = g.sz0;
+    vec2 cp = g.cp;
     vec2 dp0 = P - cp;
 
     // Contact shadow on the floor, also under pieces whose body is out of reach.
@@ -97,7 +116,7 @@ bool reachPiece( int i )
     }
 
     float visible = texelFetch( reachTex, ivec2( i, 1 ), 0 ).x;
-    return !( length( dp0 ) > ext ) && !( length( dp0 ) > visible );
+    return !( length( dp0 ) > g.ext ) && !( length( dp0 ) > visible );
 }
 
 // Adds piece i, which can show at the pixel, to the pixel's layers and glow.
@@ -114,17 +133,16 @@ void addPiece( int i )
     float size = S2.x;
     float z = S3.x;
 
-    // The same perspective and reach as in reachPiece.
-    float persp = DCAM / max( DCAM + z, 0.35 );
-    vec2 cp = C + ( vec2( pos.x * aspect, pos.y ) - C ) * persp;
-    vec2 vP = vec2( vel.x * aspect, vel.y ) * persp;
-    float spd = length( vP );
-    float sz0 = size * persp;
+    Placement g = place( pos, vel, size, z );
+    float persp = g.persp;
+    vec2 cp = g.cp;
+    vec2 vP = g.vP;
+    float spd = g.spd;
+    float sz0 = g.sz0;
     // The reach test again, although it passed: without it the compiler may round what
     // the piece shares with it (mStretch x spd) differently, and the bits change.
-    float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
     vec2 dp0 = P - cp;
-    if ( length( dp0 ) > ext )
+    if ( length( dp0 ) > g.ext )
     {
         return;
     }

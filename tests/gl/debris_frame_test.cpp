@@ -48,16 +48,6 @@ Bytes MovingDisc(double t) {
   });
 }
 
-Pieces ReadState(const kiv::DebrisTargets& t) {
-  std::array<Image, 4> s;
-  for (int k = 0; k < 4; ++k) s[k] = kiv::test::ReadTarget(t.ReadState(k));
-  Pieces pieces;
-  for (int i = 0; i < kiv::kDebrisPieces; ++i) {
-    pieces[i] = Piece::FromTexels(s[0].at(i, 0), s[1].at(i, 0), s[2].at(i, 0), s[3].at(i, 0));
-  }
-  return pieces;
-}
-
 struct Case {
   const char* material;
   float option;
@@ -83,7 +73,7 @@ TEST_P(DebrisFrame, OutputIsTheRenderOfWhatTheFrameLeft) {
     input.Upload(MovingDisc(t));
     ASSERT_EQ(instance.Frame(input, t), ffgl::kSuccess);
     ++frames;
-    pieces = ReadState(debris.Targets());
+    pieces = kiv::test::ReadState(debris.Targets());
     living = born = 0;
     for (const Piece& p : pieces) {
       living += p.life > 0 ? 1 : 0;

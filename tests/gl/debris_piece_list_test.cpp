@@ -19,6 +19,7 @@ namespace {
 using kiv::fieldref::Vec2;
 using kiv::test::DebrisBench;
 using kiv::test::kMaterialNames;
+using kiv::test::LivePiece;
 using kiv::test::Pieces;
 using Bytes = std::vector<std::uint8_t>;
 using Piece = kiv::debrisref::Piece;
@@ -31,15 +32,6 @@ Bytes BusyPicture(int width, int height) {
     const float band = std::fmod(u * 3.0f + v, 1.0f);
     const float a = band < 0.4f ? 1.0f : band < 0.7f ? 0.0f : 0.5f * u;
     return kiv::test::Pixel{0.9f * v, 0.5f + 0.4f * std::sin(u * 20.0f), 0.3f + 0.6f * u, a};
-  });
-}
-
-Bytes PatternAtlas() {
-  return kiv::test::Picture(kiv::kAtlasWidth, kiv::kAtlasHeight, [](int x, int y) {
-    const int tile = (y / 32) * 12 + x / 32;
-    const float u = (x % 32 + 0.5f) / 32, v = (y % 32 + 0.5f) / 32;
-    return kiv::test::Pixel{0.2f + 0.7f * u, 0.4f + 0.5f * std::fabs(std::sin(tile * 0.9f)),
-                            0.1f + 0.8f * v, 0.5f + 0.5f * u * v};
   });
 }
 
@@ -87,7 +79,8 @@ struct Frame {
 int BitsDiffering(DebrisBench& bench, const Frame& f) {
   const Bytes pictureBytes = BusyPicture(f.pictureWidth, f.pictureHeight);
   const kiv::test::ByteTexture picture(f.pictureWidth, f.pictureHeight, pictureBytes);
-  const kiv::test::ByteTexture atlas(kiv::kAtlasWidth, kiv::kAtlasHeight, PatternAtlas());
+  const kiv::test::ByteTexture atlas(kiv::kAtlasWidth, kiv::kAtlasHeight,
+                                    kiv::test::PatternAtlas());
   kiv::RenderInputs in;
   in.picture = picture.Texture();
   in.atlas = atlas.Texture();
@@ -125,17 +118,6 @@ TEST(DebrisPieceList, BusyFramesOfEveryMaterialMatchTheFullLoop) {
   }
 }
 
-Piece Still(Vec2 pos, float size, float z) {
-  Piece p;
-  p.pos = pos;
-  p.size = size;
-  p.z = z;
-  p.life = 0.8f;
-  p.lifeS = 1.0f;
-  p.sd = 23.0f;
-  return p;
-}
-
 TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
@@ -147,7 +129,7 @@ TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
     const Vec2 at[] = {{0.0f, 0.0f},   {1.0f, 1.0f},   {0.0f, 1.0f}, {1.0f, 0.0f},
                        {-0.05f, 0.5f}, {1.05f, 0.5f},  {0.5f, 1.1f}, {0.5f, -0.05f},
                        {0.5f, 0.031f}, {0.99f, 0.04f}};
-    for (int i = 0; i < 10; ++i) f.pieces[i * 9] = Still(at[i], 0.03f, i % 2 == 0 ? 0.0f : -0.3f);
+    for (int i = 0; i < 10; ++i) f.pieces[i * 9] = LivePiece(at[i], 0.03f, i % 2 == 0 ? 0.0f : -0.3f);
     frames.push_back(f);
   }
   {
@@ -158,12 +140,12 @@ TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
     int i = 0;
     for (int tx : {16, 48, 160, 320}) {
       for (int ty : {16, 96, 176}) {
-        f.pieces[i] = Still({tx / 331.0f, ty / 187.0f}, 6.0f / 187.0f, 0.0f);
+        f.pieces[i] = LivePiece({tx / 331.0f, ty / 187.0f}, 6.0f / 187.0f, 0.0f);
         f.pieces[i].vel = {0.0f, 0.0f};
         i += 7;
       }
     }
-    f.pieces[1] = Still({160.0f / 331.0f + 2.0f / 187.0f / aspect, 96.0f / 187.0f}, 0.02f, 0.0f);
+    f.pieces[1] = LivePiece({160.0f / 331.0f + 2.0f / 187.0f / aspect, 96.0f / 187.0f}, 0.02f, 0.0f);
     frames.push_back(f);
   }
   {
@@ -200,11 +182,11 @@ TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
     // Large pieces near the floor: wide shadows, and pieces whose reach covers many tiles.
     Frame f{"big pieces on the floor"};
     for (int i = 0; i < 12; ++i) {
-      f.pieces[i * 8 + 3] = Still({0.08f * i + 0.05f, 0.04f + 0.02f * (i % 3)}, 0.1f, -0.2f);
+      f.pieces[i * 8 + 3] = LivePiece({0.08f * i + 0.05f, 0.04f + 0.02f * (i % 3)}, 0.1f, -0.2f);
     }
-    f.pieces[95] = Still({0.5f, 0.2299f}, 0.08f, 0.0f);  // just low enough for a shadow
-    f.pieces[94] = Still({0.3f, 0.05f}, 0.0f, 0.0f);     // no size: the narrowest shadow
-    f.pieces[93] = Still({0.7f, 0.05f}, 0.05f, 0.0f);
+    f.pieces[95] = LivePiece({0.5f, 0.2299f}, 0.08f, 0.0f);  // just low enough for a shadow
+    f.pieces[94] = LivePiece({0.3f, 0.05f}, 0.0f, 0.0f);     // no size: the narrowest shadow
+    f.pieces[93] = LivePiece({0.7f, 0.05f}, 0.05f, 0.0f);
     f.pieces[93].life = 0.0005f;  // too faint for a shadow
     frames.push_back(f);
   }

@@ -46,16 +46,7 @@ Bytes RunningDisc(double t) {
   });
 }
 
-Pieces ReadState(const FXBase& fx) {
-  const kiv::DebrisTargets& t = fx.DebrisState().Targets();
-  std::array<Image, 4> s;
-  for (int k = 0; k < 4; ++k) s[k] = kiv::test::ReadTarget(t.ReadState(k));
-  Pieces pieces;
-  for (int i = 0; i < kiv::kDebrisPieces; ++i) {
-    pieces[i] = Piece::FromTexels(s[0].at(i, 0), s[1].at(i, 0), s[2].at(i, 0), s[3].at(i, 0));
-  }
-  return pieces;
-}
+Pieces ReadState(const FXBase& fx) { return kiv::test::ReadState(fx.DebrisState().Targets()); }
 
 Bytes ReadAtlas(const FXBase& fx) {
   return kiv::test::ReadBytes(fx.DebrisState().Targets().ReadAtlas());

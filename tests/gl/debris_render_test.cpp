@@ -21,6 +21,7 @@ using kiv::fieldref::Rgba;
 using kiv::fieldref::Vec2;
 using kiv::test::DebrisBench;
 using kiv::test::kMaterialNames;
+using kiv::test::LivePiece;
 using kiv::test::Pieces;
 using Bytes = std::vector<std::uint8_t>;
 using Piece = kiv::debrisref::Piece;
@@ -29,19 +30,9 @@ constexpr float kAspect = 16.0f / 9.0f;
 constexpr int kPictureWidth = 64, kPictureHeight = 36;
 constexpr int kOutWidth = 128, kOutHeight = 72;
 
-// An atlas whose tiles hold distinct colourful patterns with some transparency.
-Bytes PatternAtlas() {
-  return kiv::test::Picture(kiv::kAtlasWidth, kiv::kAtlasHeight, [](int x, int y) {
-    const int tile = (y / 32) * 12 + x / 32;
-    const float u = (x % 32 + 0.5f) / 32, v = (y % 32 + 0.5f) / 32;
-    return kiv::test::Pixel{0.2f + 0.6f * u, 0.3f + 0.5f * std::fabs(std::sin(tile * 0.7f)),
-                            0.2f + 0.6f * v, 0.6f + 0.4f * u * v};
-  });
-}
-
 struct Scene {
   Bytes picture;
-  Bytes atlas = PatternAtlas();
+  Bytes atlas = kiv::test::PatternAtlas();
   Pieces pieces{};
   int material = kiv::test::kFragment;
   float ptime = 12.3f;
@@ -131,17 +122,6 @@ Bytes DetailPicture() {
   });
 }
 
-Piece Alive(Vec2 pos, float size, float z) {
-  Piece p;
-  p.pos = pos;
-  p.size = size;
-  p.z = z;
-  p.life = 0.9f;
-  p.lifeS = 1.0f;
-  p.sd = 17.3f;
-  return p;
-}
-
 TEST(DebrisRender, WithoutLivingPiecesThePictureIsScaledAndMadeValid) {
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
@@ -154,7 +134,7 @@ TEST(DebrisRender, WithoutLivingPiecesThePictureIsScaledAndMadeValid) {
   for (std::size_t i = 0; i < s.picture.size(); i += 16) s.picture[i] = 255;  // r over a
   // Dead pieces with stored values, one of them on the floor: no piece, no shadow.
   for (int i = 0; i < kiv::kDebrisPieces; ++i) {
-    s.pieces[i] = Alive({0.01f * i, 0.04f}, 0.03f, 0.0f);
+    s.pieces[i] = LivePiece({0.01f * i, 0.04f}, 0.03f, 0.0f);
     s.pieces[i].life = 0.0f;
   }
   const Rendered r = RenderBoth(bench, s, 96, 54);
@@ -180,9 +160,9 @@ TEST(DebrisRender, PiecesFlyingAtTheCameraPassInFrontOthersHideBehindThePicture)
   Scene s;
   s.material = kiv::test::kSandDust;
   s.picture = FlatPicture({0.2f, 0.2f, 0.2f, 1.0f});
-  s.pieces[3] = Alive({0.3f, 0.5f}, 0.1f, -0.3f);   // in front
-  s.pieces[4] = Alive({0.7f, 0.5f}, 0.1f, 0.0f);    // behind
-  s.pieces[5] = Alive({0.5f, 0.8f}, 0.1f, -0.04f);  // just not in front
+  s.pieces[3] = LivePiece({0.3f, 0.5f}, 0.1f, -0.3f);   // in front
+  s.pieces[4] = LivePiece({0.7f, 0.5f}, 0.1f, 0.0f);    // behind
+  s.pieces[5] = LivePiece({0.5f, 0.8f}, 0.1f, -0.04f);  // just not in front
   const Rendered r = RenderBoth(bench, s);
   const Agreement a = Compare(r, kOutWidth, kOutHeight, 2);
   EXPECT_LE(a.off, 0) << "worst " << a.worst << " / 255";
@@ -206,9 +186,9 @@ TEST(DebrisRender, FloorShadowOverTransparentOutputIsBlackAtMostHalf) {
   Scene s;
   s.material = kiv::test::kSandDust;
   s.picture = FlatPicture({0.0f, 0.0f, 0.0f, 0.0f});
-  s.pieces[7] = Alive({0.5f, 0.06f}, 0.01f, 0.0f);   // just above the floor
-  s.pieces[8] = Alive({0.2f, 0.032f}, 0.02f, 0.0f);  // lying on it
-  s.pieces[9] = Alive({0.8f, 0.3f}, 0.02f, 0.0f);    // too high for a shadow
+  s.pieces[7] = LivePiece({0.5f, 0.06f}, 0.01f, 0.0f);   // just above the floor
+  s.pieces[8] = LivePiece({0.2f, 0.032f}, 0.02f, 0.0f);  // lying on it
+  s.pieces[9] = LivePiece({0.8f, 0.3f}, 0.02f, 0.0f);    // too high for a shadow
   const Rendered r = RenderBoth(bench, s);
   const Agreement a = Compare(r, kOutWidth, kOutHeight, 2);
   EXPECT_EQ(a.off, 0) << "worst " << a.worst << " / 255";
@@ -242,7 +222,7 @@ TEST(DebrisRender, StrongGlowNeverTakesColourAboveAlpha) {
     s.picture = DetailPicture();
     // Thirty pieces on one spot behind the picture, thirty in front of it.
     for (int i = 0; i < 60; ++i) {
-      s.pieces[i] = Alive({i < 30 ? 0.6f : 0.3f, 0.5f}, 0.03f, i < 30 ? 0.0f : -0.4f);
+      s.pieces[i] = LivePiece({i < 30 ? 0.6f : 0.3f, 0.5f}, 0.03f, i < 30 ? 0.0f : -0.4f);
       s.pieces[i].vel = {0.3f, 0.1f};
     }
     const Rendered r = RenderBoth(bench, s);
@@ -275,8 +255,8 @@ TEST(DebrisRender, AHigherPieceLiesOverALowerOneInItsLayer) {
       Scene s;
       s.material = kiv::test::kSandDust;
       s.picture = FlatPicture({0.0f, 0.0f, 0.0f, 0.0f});
-      s.pieces[order[0]] = Alive({0.46f, 0.5f}, 0.12f, layer.z);
-      s.pieces[order[1]] = Alive({0.54f, 0.5f}, 0.12f, layer.z);
+      s.pieces[order[0]] = LivePiece({0.46f, 0.5f}, 0.12f, layer.z);
+      s.pieces[order[1]] = LivePiece({0.54f, 0.5f}, 0.12f, layer.z);
       s.pieces[order[0]].sd = 5.0f;
       s.pieces[order[1]].sd = 61.0f;
       const Rendered both = RenderBoth(bench, s);
@@ -332,7 +312,7 @@ TEST(DebrisRender, EveryMaterialDrawsItsShapeModel) {
     int i = 0;
     for (const Phase& ph : phases) {
       Piece& p = s.pieces[i * 19 + 2];  // spread over the atlas
-      p = Alive(ph.pos, size, ph.z);
+      p = LivePiece(ph.pos, size, ph.z);
       p.vel = ph.vel;
       p.life = ph.life;
       p.ang = ph.ang;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -160,6 +161,40 @@ class StateTextures {
  private:
   RenderTarget textures_[kDebrisStateTextures];
 };
+
+// The pieces in the read halves of a set of debris targets.
+inline Pieces ReadState(const DebrisTargets& targets) {
+  std::array<fieldref::Image, kDebrisStateTextures> images;
+  for (int s = 0; s < kDebrisStateTextures; ++s) images[s] = ReadTarget(targets.ReadState(s));
+  Pieces pieces;
+  for (int i = 0; i < kDebrisPieces; ++i) {
+    pieces[i] = debrisref::Piece::FromTexels(images[0].at(i, 0), images[1].at(i, 0),
+                                             images[2].at(i, 0), images[3].at(i, 0));
+  }
+  return pieces;
+}
+
+// A living piece, still, at `pos`, of half-extent `size` and depth `z`.
+inline debrisref::Piece LivePiece(fieldref::Vec2 pos, float size, float z) {
+  debrisref::Piece p;
+  p.pos = pos;
+  p.size = size;
+  p.z = z;
+  p.life = 0.9f;
+  p.lifeS = 1.0f;
+  p.sd = 17.3f;
+  return p;
+}
+
+// An atlas whose tiles hold distinct colourful patterns with some transparency.
+inline std::vector<std::uint8_t> PatternAtlas() {
+  return Picture(kAtlasWidth, kAtlasHeight, [](int x, int y) {
+    const int tile = (y / 32) * 12 + x / 32;
+    const float u = (x % 32 + 0.5f) / 32, v = (y % 32 + 0.5f) / 32;
+    return Pixel{0.2f + 0.6f * u, 0.3f + 0.5f * std::fabs(std::sin(tile * 0.7f)), 0.2f + 0.6f * v,
+                 0.6f + 0.4f * u * v};
+  });
+}
 
 // The debris programs and a screen quad in the shared test context.
 class DebrisBench {
