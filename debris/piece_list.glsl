@@ -2,8 +2,8 @@
 // Which pieces can change a pixel of each tile of the output: one texel per tile of
 // listTile x listTile pixels, bit i of (r, g, b) set for piece i. A piece is listed where
 // its reach disc and its visible disc meet the tile, and, in tiles that reach into the
-// floor strip, where its floor shadow is not exactly 0. Leaving a piece out must never change a pixel, so every
-// bound below errs towards listing.
+// floor strip, where its floor shadow is not exactly 0. Leaving a piece out must never
+// change a pixel, so every bound below errs towards listing.
 in vec2 uv;
 out uvec4 pieceList;
 
