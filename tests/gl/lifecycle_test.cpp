@@ -143,12 +143,16 @@ TEST(Lifecycle, ManyCyclesLeaveNoGlObjectAndNoHeapBehind) {
     ASSERT_NO_FATAL_FAILURE(host.Frame(*keepMemory));
     const kiv::test::GlObjects kept = kiv::test::LiveGlObjects();
 
-    ASSERT_NO_FATAL_FAILURE(Cycle(host, sorvaneth, *echoState));  // first use of every path
-    EXPECT_EQ(kiv::test::LiveGlObjects(), kept);
+    // First use of every path. The driver goes on growing its caches over the first few
+    // cycles of the debris route, so three run before any is measured.
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+      ASSERT_NO_FATAL_FAILURE(Cycle(host, sorvaneth, *echoState));
+      EXPECT_EQ(kiv::test::LiveGlObjects(), kept);
+    }
     std::vector<long long> growth;
     std::size_t heap = HeapInUse();
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-      SCOPED_TRACE(testing::Message() << "cycle " << cycle + 2);
+      SCOPED_TRACE(testing::Message() << "cycle " << cycle + 4);
       ASSERT_NO_FATAL_FAILURE(Cycle(host, sorvaneth, *echoState));
       ASSERT_EQ(kiv::test::LiveGlObjects(), kept);
       const std::size_t now = HeapInUse();
