@@ -26,6 +26,20 @@ constexpr int kReach = 0;
 
 const char* const kStateSamplers[kDebrisStateTextures] = {"s0Tex", "s1Tex", "s2Tex", "s3Tex"};
 
+// The material constants the render and its reach pass read; a program without one of
+// them skips it.
+void SetRenderMaterial(ShaderProgram& program, const DebrisMaterial& m) {
+  program.SetUniform("mLife", m.mLife);
+  program.SetUniform("mStretch", m.mStretch);
+  program.SetUniform("mExpand", m.mExpand);
+  program.SetUniform("mTwinkle", m.mTwinkle);
+  program.SetUniform("mAdditive", m.mAdditive);
+  program.SetUniform("mQuant", m.mQuant);
+  program.SetUniform("mFlutA", m.mFlutA);
+  program.SetUniform("mFlutW", m.mFlutW);
+  program.SetUniform("mShape", m.mShape);
+}
+
 }  // namespace
 
 void RunSimulationStep(ShaderProgram& program, const ScreenQuad& quad, const SimulationInputs& in,
@@ -86,7 +100,6 @@ void RunAtlasCapture(ShaderProgram& program, const ScreenQuad& quad, const Atlas
 void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in,
                    const RenderTarget& out) {
   assert(in.material != nullptr && "RunPieceReach needs a material");
-  const DebrisMaterial& m = *in.material;
   const PassScope scope(out);
   PassBindings bind(program);
   for (int s = 0; s < kDebrisStateTextures; ++s) {
@@ -94,13 +107,7 @@ void RunPieceReach(ShaderProgram& program, const ScreenQuad& quad, const RenderI
   }
   program.SetUniform("lastDt", in.lastDt);
   program.SetUniform("aspect", in.aspect);
-  program.SetUniform("mStretch", m.mStretch);
-  program.SetUniform("mExpand", m.mExpand);
-  program.SetUniform("mFlutA", m.mFlutA);
-  program.SetUniform("mFlutW", m.mFlutW);
-  program.SetUniform("mLife", m.mLife);
-  program.SetUniform("mQuant", m.mQuant);
-  program.SetUniform("mShape", m.mShape);
+  SetRenderMaterial(program, *in.material);
   quad.Draw();
 }
 
@@ -117,7 +124,6 @@ void RunPieceList(ShaderProgram& program, const ScreenQuad& quad, GLuint reach, 
 
 void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const RenderInputs& in) {
   assert(in.material != nullptr && "RunDebrisRender needs a material");
-  const DebrisMaterial& m = *in.material;
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   PassBindings bind(program);
@@ -134,15 +140,7 @@ void RunDebrisRender(ShaderProgram& program, const ScreenQuad& quad, const Rende
   program.SetUniform("lastDt", in.lastDt);
   program.SetUniform("aspect", in.aspect);
   program.SetUniform("ptime", in.ptime);
-  program.SetUniform("mLife", m.mLife);
-  program.SetUniform("mStretch", m.mStretch);
-  program.SetUniform("mExpand", m.mExpand);
-  program.SetUniform("mTwinkle", m.mTwinkle);
-  program.SetUniform("mAdditive", m.mAdditive);
-  program.SetUniform("mQuant", m.mQuant);
-  program.SetUniform("mFlutA", m.mFlutA);
-  program.SetUniform("mFlutW", m.mFlutW);
-  program.SetUniform("mShape", m.mShape);
+  SetRenderMaterial(program, *in.material);
   quad.Draw();
 }
 
