@@ -13,6 +13,7 @@
 
 #include "tools/presets/looks.h"
 #include "tools/presets/preset_json.h"
+#include "tools/presets/tool_files.h"
 #include "tools/render/audio_reader.h"
 #include "tools/render/cli_options.h"
 #include "tools/render/ffmpeg_util.h"
@@ -43,13 +44,6 @@ void Warn(const RenderOptions& options, const std::string& text) {
   if (!options.quiet) std::fprintf(stderr, "kiv-render: warning: %s\n", text.c_str());
 }
 
-std::string DefaultPluginPath() {
-  std::error_code code;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", code);
-  const std::filesystem::path folder = code ? std::filesystem::path(".") : self.parent_path();
-  return (folder / "Kiv_Sorvaneth.so").string();
-}
-
 void OnSignal(int) { RequestPipelineStop(); }
 
 std::string LibraryVersions() {
@@ -69,8 +63,15 @@ int ListLooks() {
         presets::LoadLook(look.name, &preset, &error) ? preset.description : error;
     std::printf("%-10s  %s\n", look.name.c_str(), about.c_str());
   }
+  const std::vector<presets::Look>& looks = presets::BuiltInLooks();
+  const std::filesystem::path origin = looks.empty() ? "" : looks.front().origin;
+  if (origin.is_absolute()) {
+    std::printf("\nThe looks are the files in %s.\n", origin.parent_path().c_str());
+  } else {
+    std::printf("\nThe looks are built in (no looks folder was found).\n");
+  }
   std::printf(
-      "\nUse one with --look NAME; --look NAME --save-preset FILE.json writes it out to edit.\n");
+      "Use one with --look NAME; --look NAME --save-preset FILE.json writes it out to edit.\n");
   return 0;
 }
 
@@ -274,7 +275,7 @@ int Main(int argc, char** argv) {
   }
   if (parsed.status == ParseStatus::kError) return Report(Fail(ExitCode::kUsage, parsed.text));
   for (const std::string& warning : parsed.warnings) Warn(options, warning);
-  if (options.plugin.empty()) options.plugin = DefaultPluginPath();
+  if (options.plugin.empty()) options.plugin = presets::DefaultPluginPath();
   if (options.listLooks) return ListLooks();
 
   // The plug-in's `time` follows the host time we send (frame index / rate),
