@@ -6,7 +6,8 @@ include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 set(kiv_packaged_tools kiv-render kiv-preview kiv-bench)
 install(TARGETS ${kiv_packaged_tools} RUNTIME DESTINATION ${KIV_INSTALL_BIN_DIR})
 # A plug-in is loaded, never run: no execute bits.
-install(FILES $<TARGET_FILE:Kiv_Sorvaneth> DESTINATION ${KIV_INSTALL_PLUGIN_DIR}
+# install(TARGETS), not FILES, so that CPack strips it with the tools.
+install(TARGETS Kiv_Sorvaneth LIBRARY DESTINATION ${KIV_INSTALL_PLUGIN_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR}
         FILES_MATCHING PATTERN "*.json")
@@ -62,14 +63,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "torn-paper FFGL video effect: renderer, live preview, benchmark")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Kiv Sorvaneth is an FFGL 2.1 video effect: torn-paper strips that slide and flicker
-over a keyed subject, with subject mask, motion, optical-flow physics, relief lighting
-and debris, on the GPU.
+    "Kiv Sorvaneth is an FFGL 2.1 video effect: torn-paper strips that slide
+and flicker over a keyed subject, with subject mask, motion, optical-flow
+physics, relief lighting and debris, on the GPU.
 .
-This package holds the Linux build of the plug-in and its tools: kiv-render applies
-the effect to pictures and clips from the command line, kiv-preview plays them through
-it in a window with a panel of its parameters, and kiv-bench measures where a frame
-goes. The named looks are in /usr/share/kiv/looks.")
+This package holds the Linux build of the plug-in and its tools: kiv-render
+applies the effect to pictures and clips from the command line, kiv-preview
+plays them through it in a window with a panel of its parameters, and
+kiv-bench measures where a frame goes. The named looks are in
+/usr/share/kiv/looks.")
 set(CPACK_PACKAGE_CONTACT ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -55,7 +55,7 @@ for path in "${expected[@]}"; do
   grep -qx "$path" contents.txt || fail "the package lacks $path"
 done
 
-lintian --fail-on error --no-tag-display-limit "$deb" >lintian.txt 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >lintian.txt 2>&1 ||
   fail "lintian reports errors: $(cat lintian.txt)"
 
 # Before: which of the package's folders the system already has, to tell what it made.
