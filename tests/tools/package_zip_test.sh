@@ -34,7 +34,7 @@ cmp first/$name second/$name || fail "two packages of the same build differ"
 listing=$(unzip -Z1 first/$name | tr '\n' ' ')
 expected="INSTALL.txt Kiv_Sorvaneth.dll licences/Apache-2.0.txt licences/gcc-runtime.txt licences/glad.txt licences/mingw-w64-runtime.txt "
 [[ $listing == "$expected" ]] || fail "zip listing: '$listing', expected '$expected'"
-times=$(unzip -Z -T first/$name | awk 'NF >= 9 && $1 ~ /^-/ {print $7}' | sort -u | wc -l)
+times=$(unzip -Z -T first/$name | awk 'NF >= 8 && $1 ~ /^-/ {print $7}' | sort -u | wc -l)
 ((times == 1)) || fail "the entries carry $times different times: $(unzip -Z -T first/$name)"
 
 unzip -q first/$name -d unzipped || fail "unzip failed"
@@ -49,11 +49,12 @@ x86_64-w64-mingw32-windres -i unzipped/Kiv_Sorvaneth.dll -O rc -o resource.rc 2>
   fail "windres cannot read the DLL's resources: $(cat windres.log)"
 IFS=. read -r major minor patch <<<"$version"
 numbers="$major,$minor,$patch,0"
+# windres writes "1, 0, 0, 0" and '"Name", "value"': compare without the blanks after commas.
+tr -d '\r' <resource.rc | sed 's/^ *//; s/, */,/g' >resource.txt
 for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" \
-  "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
-  "VALUE \"ProductName\", \"Kiv Sorvaneth\"" "VALUE \"OriginalFilename\", \"Kiv_Sorvaneth.dll\""; do
-  tr -d '\r' <resource.rc | sed 's/^ *//; s/\\0"/"/g' | grep -qF "$line" ||
-    fail "the version resource lacks '$line': $(cat resource.rc)"
+  "VALUE \"FileVersion\",\"$version\"" "VALUE \"ProductVersion\",\"$version\"" \
+  "VALUE \"ProductName\",\"Kiv Sorvaneth\"" "VALUE \"OriginalFilename\",\"Kiv_Sorvaneth.dll\""; do
+  grep -qxF "$line" resource.txt || fail "the version resource lacks '$line': $(cat resource.rc)"
 done
 
 # INSTALL.txt: Windows text, this version, and a notice for every file under licences/.
