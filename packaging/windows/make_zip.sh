@@ -41,7 +41,7 @@ for notice in "${notices[@]}"; do
   [[ -f $source ]] || { echo "make_zip: $source missing (scripts/setup installs it)" >&2; exit 1; }
   # Windows text: CR LF line ends.
   sed 's/\r*$/\r/' "$source" >"$stage/licences/$name"
-  list+="  licences\\$name: $about"$'\n'
+  list+="  licences\\$name"$'\n'"      $about"$'\n'
 done
 # The notice list replaces its placeholder line (from the environment: awk -v would
 # read its backslashes as escapes).

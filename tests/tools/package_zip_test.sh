@@ -63,7 +63,7 @@ install=unzipped/INSTALL.txt
 grep -q "^Kiv Sorvaneth $version for Windows" "$install" || fail "INSTALL.txt names no version $version"
 for notice in unzipped/licences/*; do
   [[ -s $notice ]] || fail "$notice is empty"
-  grep -qF "licences\\$(basename "$notice"):" "$install" || fail "INSTALL.txt does not list $(basename "$notice")"
+  grep -qxF "  licences\\$(basename "$notice")"$'\r' "$install" || fail "INSTALL.txt does not list $(basename "$notice")"
 done
 grep -q "GCC Runtime Library Exception" unzipped/licences/gcc-runtime.txt ||
   fail "gcc-runtime.txt lacks the runtime exception"
