@@ -446,8 +446,9 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       ->delimiter(',');
   app.add_option("--frames", options->frames, "Frames timed per size for frame and copy (15)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--plugin", options->plugin,
-                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench, else the installed one)")
+  app.add_option(
+         "--plugin", options->plugin,
+         "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench, else the installed one)")
       ->type_name("PATH");
   app.add_option("--baseline", options->baseline,
                  "Another build of the plug-in, measured frame for frame alongside")

@@ -1,11 +1,11 @@
-#include "tools/presets/tool_files.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tools/presets/tool_files.h"
 
 namespace kiv::presets {
 namespace {
@@ -40,12 +40,14 @@ TEST_F(ToolFilesTest, ThePlugInBesideTheProgramElseTheInstalledOne) {
   };
   const Case cases[] = {
       {"build tree", {"usr/bin/Kiv_Sorvaneth.so"}, "usr/bin/Kiv_Sorvaneth.so"},
-      {"installed", {"usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so"},
+      {"installed",
+       {"usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so"},
        "usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so"},
       {"both: the one beside wins",
        {"usr/bin/Kiv_Sorvaneth.so", "usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so"},
        "usr/bin/Kiv_Sorvaneth.so"},
-      {"another folder is not looked in", {"usr/lib/kiv/Kiv_Sorvaneth.so"},
+      {"another folder is not looked in",
+       {"usr/lib/kiv/Kiv_Sorvaneth.so"},
        "usr/bin/Kiv_Sorvaneth.so"},
       {"none: the error names the one beside", {}, "usr/bin/Kiv_Sorvaneth.so"},
   };

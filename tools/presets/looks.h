@@ -12,8 +12,8 @@
 namespace kiv::presets {
 
 struct Look {
-  std::string name;  // the file's stem
-  std::string text;  // the file's JSON, as shipped
+  std::string name;    // the file's stem
+  std::string text;    // the file's JSON, as shipped
   std::string origin;  // where it was read: "looks/NAME.json" for a built-in copy
 };
 
