@@ -31,6 +31,19 @@ void DrawCombo(PanelModel& model, std::size_t position, const ParameterWidget& w
   ImGui::EndCombo();
 }
 
+// A parameter a preset moves by keys: a mark beside it, the keys in its tooltip.
+void DrawKeysMark(const PanelModel& model, std::size_t position) {
+  const std::string& keys = model.Keys(position);
+  if (keys.empty()) return;
+  ImGui::SameLine();
+  ImGui::TextColored(ImVec4(0.45f, 0.8f, 1.0f, 1.0f), "~ keys");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("Animated by the preset's keys: %s\nkiv-render plays them; here the value "
+                      "at 0 s is shown.",
+                      keys.c_str());
+  }
+}
+
 }  // namespace
 
 void DrawParameterWidgets(PanelModel& model) {
@@ -61,6 +74,7 @@ void DrawParameterWidgets(PanelModel& model) {
       ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
                         widget.note.c_str());
     }
+    DrawKeysMark(model, position);
     ImGui::PopID();
   }
 }

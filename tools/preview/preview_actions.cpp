@@ -139,10 +139,31 @@ void PreviewApp::ApplyPreset(const presets::Preset& preset) {
       if (model_->Table()[i].index == value.index) all[i] = value.value;
     }
   }
+  std::vector<presets::Track> tracks;
+  for (const presets::ParameterKeys& keys : preset.keys) {
+    presets::Track track;
+    if (!presets::ResolveKeys(keys, model_->Table(), chosen_.bpm.value_or(120.0), &track, &error)) {
+      messages_.Error(error);
+      return;
+    }
+    tracks.push_back(std::move(track));
+  }
+  ShowKeys(tracks, preset.keys, &all);
   model_->SetAll(all);
   if (!preset.description.empty()) panel_.description = preset.description;
   ApplyRenderSettings(preset.render);
   messages_.Note("loaded " + preset.origin);
+}
+
+void PreviewApp::ShowKeys(const std::vector<presets::Track>& tracks,
+                          const std::vector<presets::ParameterKeys>& keys,
+                          std::vector<float>* values) {
+  model_->ClearKeys();
+  for (std::size_t i = 0; i < tracks.size() && i < keys.size(); ++i) {
+    const auto position = static_cast<std::size_t>(tracks[i].position);
+    model_->SetKeys(position, presets::FormatKeyList(keys[i].keys));
+    (*values)[position] = presets::ValueAt(tracks[i], 0.0);
+  }
 }
 
 void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
