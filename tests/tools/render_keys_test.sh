@@ -48,9 +48,9 @@ done
 "$CHECK" same ramp_2.png fixed_0_2.png && fail "Mix 0.5 renders as Mix 0: the ramp test proves nothing"
 
 # A preset keeps its keys: saved, listed, and rendered again the same.
-"$KIV_RENDER" "${demo[@]}" --key "Mix=0:0, 0.4:1" --key "Strips=0:2:hold, 2b:8" \
+"$KIV_RENDER" "${demo[@]}" --key "Mix=0:0, 0.4:1" --key "Tear=0:0.5:hold, 2b:0.9" \
   --save-preset keys.json 2>log.txt || fail "save with keys: $(cat log.txt)"
-grep -q '"Mix": "0:0, 0.4:1"' keys.json && grep -q '"Strips": "0:2:hold, 2b:8"' keys.json ||
+grep -q '"Mix": "0:0, 0.4:1"' keys.json && grep -q '"Tear": "0:0.5:hold, 2b:0.9"' keys.json ||
   fail "keys not saved: $(cat keys.json)"
 "$KIV_RENDER" --size 96x54 --fps 10 --frames 5 --preset keys.json -o 'again_%d.png' 2>log.txt ||
   fail "preset with keys: $(cat log.txt)"

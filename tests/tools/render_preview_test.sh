@@ -27,7 +27,7 @@ grep -q '^kiv-render: 2 frames 48x27 at 12 fps as a draft (half size, Render_Sca
   fail "--draft --save-preset: $(cat log.txt)"
 grep -q "draft.json (preset; without --draft's half size and Render_Scale 50%)" log.txt ||
   fail "--draft --save-preset summary: $(cat log.txt)"
-grep -q '"Render_Scale": "Full"' draft.json || fail "the draft's Render_Scale was saved: $(cat draft.json)"
+grep -q '"Render_Scale": "Auto"' draft.json || fail "the draft's Render_Scale was saved: $(cat draft.json)"
 "$KIV_RENDER" "${moving[@]}" --draft --save-preset draft_only.json 2>log.txt || fail "--draft preset only: $(cat log.txt)"
 grep -q "wrote the preset draft_only.json (24 parameters; without --draft's half size and Render_Scale 50%)" log.txt ||
   fail "--draft preset only: $(cat log.txt)"
