@@ -36,7 +36,9 @@ void DrawKeysMark(const PanelModel& model, std::size_t position) {
   const std::string& keys = model.Keys(position);
   if (keys.empty()) return;
   ImGui::SameLine();
-  ImGui::TextColored(ImVec4(0.45f, 0.8f, 1.0f, 1.0f), "~ keys");
+  ImGui::TextColored(
+      ImVec4(kKeysMarkColour[0], kKeysMarkColour[1], kKeysMarkColour[2], kKeysMarkColour[3]),
+      "~ keys");
   if (ImGui::IsItemHovered()) {
     ImGui::SetTooltip("Animated by the preset's keys: %s\nkiv-render plays them; here the value "
                       "at 0 s is shown.",

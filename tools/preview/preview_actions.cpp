@@ -187,8 +187,16 @@ void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
 
 void PreviewApp::SavePreset() {
   std::string error;
+  // The keys a loaded preset gave go back out with it.
+  std::vector<presets::ParameterKeys> keys;
+  for (std::size_t i = 0; i < model_->Table().size(); ++i) {
+    if (model_->Keys(i).empty()) continue;
+    presets::ParameterKeys parameter;
+    parameter.name = model_->Table()[i].name;
+    if (presets::ParseKeyList(model_->Keys(i), &parameter.keys, &error)) keys.push_back(parameter);
+  }
   if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), chosen_,
-                      panel_.description, &error)) {
+                      panel_.description, &error, keys)) {
     messages_.Error(error);
     return;
   }
