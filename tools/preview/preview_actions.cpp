@@ -166,6 +166,18 @@ void PreviewApp::ShowKeys(const std::vector<presets::Track>& tracks,
   }
 }
 
+std::vector<presets::ParameterKeys> PreviewApp::KeysShown() const {
+  std::vector<presets::ParameterKeys> keys;
+  for (std::size_t i = 0; i < model_->Table().size(); ++i) {
+    presets::ParameterKeys parameter;
+    parameter.name = model_->Table()[i].name;
+    std::string ignored;  // the panel holds only keys it read itself
+    if (!model_->Keys(i).empty() && presets::ParseKeyList(model_->Keys(i), &parameter.keys, &ignored))
+      keys.push_back(std::move(parameter));
+  }
+  return keys;
+}
+
 void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
   presets::MergeRenderSettings(settings, &chosen_);
   if (settings.bpm) {
@@ -187,16 +199,8 @@ void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
 
 void PreviewApp::SavePreset() {
   std::string error;
-  // The keys a loaded preset gave go back out with it.
-  std::vector<presets::ParameterKeys> keys;
-  for (std::size_t i = 0; i < model_->Table().size(); ++i) {
-    if (model_->Keys(i).empty()) continue;
-    presets::ParameterKeys parameter;
-    parameter.name = model_->Table()[i].name;
-    if (presets::ParseKeyList(model_->Keys(i), &parameter.keys, &error)) keys.push_back(parameter);
-  }
   if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), chosen_,
-                      panel_.description, &error, keys)) {
+                      panel_.description, &error, KeysShown())) {
     messages_.Error(error);
     return;
   }
@@ -209,7 +213,8 @@ void PreviewApp::CopyRenderCommand() {
   facts.program = RenderProgramPath();
   facts.input = feed_->Input();
   facts.inputIsWebcam = feed_->Live();
-  facts_.renderCommand = RenderCommandLine(facts, model_->Table(), model_->Values(), chosen_);
+  facts_.renderCommand =
+      RenderCommandLine(facts, model_->Table(), model_->Values(), chosen_, KeysShown());
   window_->SetClipboard(facts_.renderCommand);
   std::printf("%s\n", facts_.renderCommand.c_str());
   std::fflush(stdout);
