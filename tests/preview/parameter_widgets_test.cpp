@@ -217,7 +217,10 @@ TEST_F(ParameterWidgetsTest, AParameterMovedByKeysIsMarkedOnItsRow) {
   Frame(0, 0, false);
   EXPECT_GT(markVerticesIn(mixRow), 0);
   EXPECT_EQ(markVerticesIn(tearRow), 0);
-  model_->ClearKeys();
+  // Moved by hand, it holds its new value: the keys and their mark go.
+  Click(mixRow.left, (mixRow.top + mixRow.bottom) / 2.0f);
+  EXPECT_EQ(model_->Keys(mix), "");
+  EXPECT_EQ(Held("Mix"), Range("Mix").minimum);
   Frame(0, 0, false);
   EXPECT_EQ(markVerticesIn(mixRow), 0);
 }
