@@ -24,7 +24,8 @@ class InstanceStage final : public kiv::render::FrameStage {
       : instance_(instance), indices_(std::move(indices)), input_(32, 18), target_(32, 18) {
     input_.Upload(std::vector<std::uint8_t>(32 * 18 * 4, 200));
   }
-  bool Push(kiv::render::InputFrame frame, std::vector<kiv::render::Frame>*, std::string*) override {
+  bool Push(kiv::render::InputFrame frame, std::vector<kiv::render::Frame>*,
+            std::string*) override {
     instance_.SetTime(frame.seconds);
     if (instance_.ProcessFrame(&input_, target_) != ffgl::kSuccess) return false;
     std::vector<float> values;
@@ -82,10 +83,10 @@ TEST(HostKeyedValues, CodeNineReadsBackEachFramesKeyedValue) {
     float mix, strips, source;
   };
   const Expected expected[] = {
-      {0, 0.0f, 2.0f, 1.0f},      {1, 0.25f, 2.875f, 1.0f},   {2, 0.5f, 3.75f, 1.0f},
-      {4, 1.0f, 5.5f, 1.0f},      {5, 0.921875f, 6.375f, 1.0f}, {6, 0.75f, 7.25f, 0.0f},
-      {7, 0.578125f, 8.125f, 0.0f}, {8, 0.5f, 9.0f, 0.0f},    {11, 0.5f, 9.0f, 0.0f},
-      {12, 0.0f, 9.0f, 0.0f},     {14, 0.0f, 9.0f, 0.0f},
+      {0, 0.0f, 2.0f, 1.0f},        {1, 0.25f, 2.875f, 1.0f},     {2, 0.5f, 3.75f, 1.0f},
+      {4, 1.0f, 5.5f, 1.0f},        {5, 0.921875f, 6.375f, 1.0f}, {6, 0.75f, 7.25f, 0.0f},
+      {7, 0.578125f, 8.125f, 0.0f}, {8, 0.5f, 9.0f, 0.0f},        {11, 0.5f, 9.0f, 0.0f},
+      {12, 0.0f, 9.0f, 0.0f},       {14, 0.0f, 9.0f, 0.0f},
   };
   ASSERT_EQ(stage.readBack.size(), 15u);
   for (const Expected& e : expected) {

@@ -19,7 +19,9 @@ inline double Smoothstep(double edge0, double edge1, double x) {
 }
 
 // What an 8-bit channel keeps of a value.
-inline double Stored8(double value) { return std::round(std::clamp(value, 0.0, 1.0) * 255.0) / 255.0; }
+inline double Stored8(double value) {
+  return std::round(std::clamp(value, 0.0, 1.0) * 255.0) / 255.0;
+}
 
 // The blend floor: 1 - (0.9 E)^(60 x frame step).
 inline double BlendFloor(double edgeSmooth, double frameStep) {

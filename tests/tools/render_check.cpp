@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
     if (column < 0 || column > 15) return Usage();
     // Four bytes, red lowest, in the middle of the column.
     const std::uint8_t* p = a.Row(a.height / 2) + (a.width * (2 * column + 1) / 32) * 4;
-    const std::uint32_t bits = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    const std::uint32_t bits =
+        p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     std::printf("%.9g\n", value);

@@ -122,7 +122,8 @@ TEST(PresetsKeyframesTest, BadKeysInAPresetNameTheFileAndLine) {
   const Case cases[] = {
       {R"("Strips": "0:2, 3:4, 2:6")", "p.json:4: the keys of Strips are not in order of time"},
       {R"("Strips": "0:2, 1b:3, 0.5:6")", "p.json:4: the keys of Strips are not in order of time"},
-      {R"("Strips": "0:2, 3:12")", "p.json:4: key at 3 s: Strips = 12 is outside its range 1 .. 10"},
+      {R"("Strips": "0:2, 3:12")",
+       "p.json:4: key at 3 s: Strips = 12 is outside its range 1 .. 10"},
       {R"("Stripz": "0:2")", "p.json:4: unknown parameter 'Stripz'"},
       {R"("Material": "0:Leaf")", "p.json:4: unknown label 'Leaf' for Material"},
       {R"("Material": "0:7")", "p.json:4: key at 0 s: Material = 7 is not one of its options"},

@@ -1,10 +1,10 @@
-#include "tools/render/parameter_animator.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tools/render/parameter_animator.h"
 
 namespace kiv::render {
 namespace {

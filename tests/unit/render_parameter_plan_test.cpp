@@ -81,8 +81,9 @@ presets::ParameterKeys KeysOf(const std::string& assignment) {
 // preset's keys, --set stops a preset's keys, --key moves what a preset fixed.
 TEST(RenderParameterPlanTest, KeysAndValuesReplaceEachOtherInOrder) {
   RenderOptions options;
-  options.presets.push_back(PresetOf(
-      R"({"keys": {"Strips": "0:2, 1:4", "Tear": "0:0, 1:1", "Render_Scale": "0:Full"}})", "a.json"));
+  options.presets.push_back(
+      PresetOf(R"({"keys": {"Strips": "0:2, 1:4", "Tear": "0:0, 1:1", "Render_Scale": "0:Full"}})",
+               "a.json"));
   options.presets.push_back(PresetOf(R"({"parameters": {"Tear": 0.3}})", "b.json"));
   options.assignments = {"Render_Scale=Auto"};
   options.keys = {KeysOf("Tear=0:1, 2:0:hold")};
@@ -107,8 +108,13 @@ TEST(RenderParameterPlanTest, KeyErrorsAreUsageErrors) {
     const char* message;
   } cases[] = {
       {"unknown parameter", {}, "Stripz=0:1", "bad --key for 'Stripz': unknown parameter 'Stripz'"},
-      {"out of range", {}, "Tear=0:0, 1:2", "bad --key for 'Tear': key at 1 s: Tear = 2 is outside"},
-      {"both --set and --key", {"Tear=0.2"}, "Tear=0:0, 1:1",
+      {"out of range",
+       {},
+       "Tear=0:0, 1:2",
+       "bad --key for 'Tear': key at 1 s: Tear = 2 is outside"},
+      {"both --set and --key",
+       {"Tear=0.2"},
+       "Tear=0:0, 1:1",
        "Tear is given both by --set and by --key"},
   };
   for (const Case& c : cases) {

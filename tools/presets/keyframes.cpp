@@ -9,7 +9,8 @@
 namespace kiv::presets {
 namespace {
 
-constexpr const char* kKeyForm = "use TIME:VALUE[:linear|smooth|hold], such as 2:0.5 or 4b:1:smooth";
+constexpr const char* kKeyForm =
+    "use TIME:VALUE[:linear|smooth|hold], such as 2:0.5 or 4b:1:smooth";
 
 std::string Trim(const std::string& text) {
   std::size_t first = 0, last = text.size();
@@ -78,7 +79,8 @@ bool ParseKey(const std::string& written, KeyText* key, std::string* error) {
       result.interpolationGiven = true;
       result.value = before;
     } else if (IsWord(word) && ParsePlainDecimal(before, &number)) {
-      *error = "unknown interpolation '" + word + "' in key '" + text + "': use linear, smooth or hold";
+      *error =
+          "unknown interpolation '" + word + "' in key '" + text + "': use linear, smooth or hold";
       return false;
     }
   }
@@ -161,12 +163,12 @@ bool ResolveKeys(const ParameterKeys& keys, const ParameterTable& table, double 
     }
     // A host's automation stays inside the range; so do keys.
     if (!value.warning.empty()) {
-      *error = where + "key at " + FormatDouble(text.time) + (text.beats ? "b" : " s") + ": " +
-               DisplayNameOf(info) + " = " + text.value +
-               (info.type == ffgl::kTypeOption ? " is not one of its options"
-                                               : " is outside its range " +
-                                                     FormatFloat(info.minimum) + " .. " +
-                                                     FormatFloat(info.maximum));
+      *error =
+          where + "key at " + FormatDouble(text.time) + (text.beats ? "b" : " s") + ": " +
+          DisplayNameOf(info) + " = " + text.value +
+          (info.type == ffgl::kTypeOption ? " is not one of its options"
+                                          : " is outside its range " + FormatFloat(info.minimum) +
+                                                " .. " + FormatFloat(info.maximum));
       return false;
     }
     Key key;

@@ -44,9 +44,10 @@ void DrawKeysMark(const PanelModel& model, std::size_t position) {
       ImVec4(kKeysMarkColour[0], kKeysMarkColour[1], kKeysMarkColour[2], kKeysMarkColour[3]),
       "~ keys");
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip("Animated by the preset's keys: %s\nkiv-render plays them; here the value "
-                      "at 0 s is shown, and moving it here drops the keys.",
-                      keys.c_str());
+    ImGui::SetTooltip(
+        "Animated by the preset's keys: %s\nkiv-render plays them; here the value "
+        "at 0 s is shown, and moving it here drops the keys.",
+        keys.c_str());
   }
 }
 

@@ -172,7 +172,8 @@ std::vector<presets::ParameterKeys> PreviewApp::KeysShown() const {
     presets::ParameterKeys parameter;
     parameter.name = model_->Table()[i].name;
     std::string ignored;  // the panel holds only keys it read itself
-    if (!model_->Keys(i).empty() && presets::ParseKeyList(model_->Keys(i), &parameter.keys, &ignored))
+    if (!model_->Keys(i).empty() &&
+        presets::ParseKeyList(model_->Keys(i), &parameter.keys, &ignored))
       keys.push_back(std::move(parameter));
   }
   return keys;

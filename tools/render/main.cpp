@@ -109,9 +109,9 @@ Failure SetParameters(const RenderOptions& options, PluginRenderer& renderer, Pa
 // A saved preset is for the full render: --draft's changes stay out of it, and
 // the line that names the preset says so.
 std::string DraftNote(const RenderOptions& options) {
-  return options.draft ? std::string("; without --draft's half size and Render_Scale ") +
-                             kDraftRenderScale
-                       : std::string();
+  return options.draft
+             ? std::string("; without --draft's half size and Render_Scale ") + kDraftRenderScale
+             : std::string();
 }
 
 Failure WritePreset(const RenderOptions& options, const presets::ParameterTable& table,

@@ -78,9 +78,9 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
     }
     const int position = presets::FindParameter(table, keys.name);
     if (setHere.count(position) > 0) {
-      *failure = Fail(ExitCode::kUsage,
-                      presets::DisplayNameOf(table[static_cast<std::size_t>(position)]) +
-                          " is given both by --set and by --key: keep one");
+      *failure =
+          Fail(ExitCode::kUsage, presets::DisplayNameOf(table[static_cast<std::size_t>(position)]) +
+                                     " is given both by --set and by --key: keep one");
       return false;
     }
   }

@@ -135,9 +135,9 @@ std::string ShortRenderWarning(const RenderPlan& plan, std::int64_t written, dou
     return std::to_string(count) + (count == 1 ? " frame (" : " frames (") +
            Seconds(static_cast<double>(count) / rate) + ")";
   };
-  const std::string where =
-      start > 0.0 ? Seconds(static_cast<double>(written) / rate) + " after --start " + Seconds(start)
-                  : "at " + Seconds(static_cast<double>(written) / rate);
+  const std::string where = start > 0.0 ? Seconds(static_cast<double>(written) / rate) +
+                                              " after --start " + Seconds(start)
+                                        : "at " + Seconds(static_cast<double>(written) / rate);
   return "the input ends " + where + ": wrote " + frames(written) + " of the " +
          frames(*plan.frames) + " asked for";
 }
