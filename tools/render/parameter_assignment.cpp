@@ -48,10 +48,11 @@ std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table,
     std::string keys;
   };
   std::vector<Row> rows;
-  rows.push_back({{"#", "Name", "Display name", "Kind", "Default", "Range or labels"}, {}});
+  rows.push_back({{"#", "Name", "Display name", "Kind", "Default", "Range or labels"}, {}, {}});
   for (const host::ParameterInfo& info : table) {
     Row row{{std::to_string(info.index), info.name, presets::DisplayNameOf(info), "", "", ""},
-            presets::ParameterNote(info.name)};
+            presets::ParameterNote(info.name),
+            {}};
     if (info.type == ffgl::kTypeOption) {
       std::string labels;
       for (std::size_t i = 0; i < info.labels.size(); ++i) {
