@@ -83,6 +83,9 @@ TEST(RenderCliOptionsTest, OutputKindFollowsTheExtensionAndCodec) {
       {{"-o", "a.gif"}, OutputKind::kGif},
       // A codec for another container leaves this one's default.
       {{"-o", "a.mov", "--codec", "h265"}, OutputKind::kMovProRes},
+      // A later --codec for the same container replaces the earlier one.
+      {{"-o", "a.mov", "--codec", "hap", "--codec", "h264", "--codec", "hap-q"},
+       OutputKind::kMovHapQ},
       // The output's own codec wins over --codec.
       {{"-o", "a.mov:hap-q", "--codec", "hap"}, OutputKind::kMovHapQ},
       {{"-o", "a.mp4:H265"}, OutputKind::kMp4H265},

@@ -15,16 +15,10 @@ std::string Lower(std::string text) {
 
 const std::vector<CodecName>& CodecNames() {
   static const std::vector<CodecName> kNames = {
-      {"prores", ".mov", "ProRes 4444 with alpha (the .mov default)"},
-      {"prores-4444", ".mov", "the same"},
-      {"prores-4444xq", ".mov", "ProRes 4444 XQ with alpha"},
-      {"prores-422hq", ".mov", "ProRes 422 HQ, over the background"},
-      {"hap", ".mov", "HAP, over the background"},
-      {"hap-alpha", ".mov", "HAP Alpha"},
-      {"hap-q", ".mov", "HAP Q, over the background"},
-      {"h264", ".mp4", "H.264 over the background (the .mp4 default)"},
-      {"h265", ".mp4", "H.265 over the background"},
-      {"vp9", ".webm", "VP9 with alpha (the .webm default)"},
+      {"prores", ".mov"},       {"prores-4444", ".mov"}, {"prores-4444xq", ".mov"},
+      {"prores-422hq", ".mov"}, {"hap", ".mov"},         {"hap-alpha", ".mov"},
+      {"hap-q", ".mov"},        {"h264", ".mp4"},        {"h265", ".mp4"},
+      {"vp9", ".webm"},
   };
   return kNames;
 }

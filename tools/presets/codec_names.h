@@ -11,7 +11,6 @@ namespace kiv::presets {
 struct CodecName {
   const char* name;       // "prores-4444xq"
   const char* container;  // the extension of its files, ".mov"
-  const char* about;      // for --help and messages
 };
 
 // Every codec, in the order --help lists them.

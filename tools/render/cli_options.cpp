@@ -143,8 +143,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
                  "Speed preset of H.264 and H.265: ultrafast, superfast, veryfast, faster, fast, "
                  "medium (default), slow, slower, veryslow; slower is smaller at the same quality")
       ->type_name("NAME");
-  app.add_option("--background", background,
-                 "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
+  app.add_option(
+         "--background", background,
+         "Colour under the picture in opaque outputs (.mp4, .gif, ProRes 422 HQ, HAP, HAP Q): "
+         "#RRGGBB or a name (default black)")
       ->type_name("COLOUR");
   app.add_flag("--premultiplied", parsed.premultiplied,
                "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
