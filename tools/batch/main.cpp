@@ -2,8 +2,12 @@
 // through GNU parallel on this machine or several; or its job list printed for a
 // cluster's array jobs. Outputs already complete are skipped, so a rerun picks up
 // where one stopped.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +26,14 @@ namespace fs = std::filesystem;
 constexpr int kUsage = 2;
 constexpr int kNoRunner = 4;
 constexpr int kLogLines = 12;  // of a failed job's log, shown
+constexpr int kInterrupted = 130;
+
+std::atomic<bool> interrupted{false};
+
+// Ctrl-C reaches GNU parallel and the renderers too: parallel stops its jobs
+// (each removes its partial file) and ends, and the summary still comes. A
+// handler, not SIG_IGN, so that the programs started do not inherit it.
+void OnSignal(int) { interrupted = true; }
 
 int Error(int code, const std::string& message) {
   std::fprintf(stderr, "kiv-batch: error: %s\n", message.c_str());
@@ -151,6 +163,9 @@ int Main(int argc, char** argv) {
   settings.jobs = jobs;
   settings.sshLoginFile = sshLoginFile;
   settings.jobLog = (fs::path(logs) / "joblog.tsv").string();
+  settings.progress = ::isatty(STDERR_FILENO) != 0;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   std::vector<JobEnd> ends;
   if (!RunInParallel(commands, logFiles, settings, &ends, &error)) return Error(kNoRunner, error);
   const double seconds =
@@ -161,7 +176,7 @@ int Main(int argc, char** argv) {
     const JobEnd& end = ends[i];
     std::string why;
     if (!end.ran) {
-      why = "it did not run";
+      why = interrupted ? "interrupted" : "it did not run";
     } else if (end.signal != 0) {
       why = "killed by signal " + std::to_string(end.signal);
     } else if (end.exitCode != 0) {
@@ -181,6 +196,7 @@ int Main(int argc, char** argv) {
   }
   std::fprintf(stderr, "kiv-batch: %zu done, %zu skipped, %zu failed in %.1f s; logs in %s\n", done,
                skipped, failed, seconds, logs.c_str());
+  if (interrupted) return kInterrupted;
   return failed == 0 ? 0 : 1;
 }
 

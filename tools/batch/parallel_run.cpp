@@ -45,6 +45,7 @@ bool RunInParallel(const std::vector<std::string>& commands, const std::vector<s
   std::remove(settings.jobLog.c_str());
   std::vector<std::string> arguments = {"parallel", "--will-cite", "--halt",
                                         "never",    "--joblog",    settings.jobLog};
+  if (settings.progress) arguments.push_back("--bar");
   if (settings.jobs > 0) arguments.insert(arguments.end(), {"-j", std::to_string(settings.jobs)});
   if (!settings.sshLoginFile.empty())
     arguments.insert(arguments.end(), {"--sshloginfile", settings.sshLoginFile});

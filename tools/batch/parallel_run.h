@@ -11,6 +11,7 @@ struct ParallelSettings {
   int jobs = 0;              // -j: jobs at once (per machine); 0: one per core
   std::string sshLoginFile;  // machines to run on, as parallel reads them; empty: this one
   std::string jobLog;        // parallel's --joblog file
+  bool progress = false;     // parallel's progress bar on standard error
 };
 
 struct JobEnd {
