@@ -55,9 +55,10 @@ bool CheckEncoderSettings(const RenderOptions& options, const std::vector<std::s
     result->warnings.push_back("--crf applies to H.264, H.265 and VP9 outputs only; ignored");
   if (speedGiven && encodes && !x26x)
     result->warnings.push_back("--speed applies to H.264 and H.265 outputs only; ignored");
+  // A preset being saved keeps a codec for files this render does not write.
   for (const std::string& name : codecs) {
     const std::string container = presets::FindCodec(name)->container;
-    if (encodes && std::find(containers.begin(), containers.end(), container) == containers.end())
+    if (encodes && options.savePreset.empty() && std::find(containers.begin(), containers.end(), container) == containers.end())
       result->warnings.push_back("--codec " + name + " applies to " + container +
                                  " outputs; there are none");
   }
