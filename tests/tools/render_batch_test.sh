@@ -5,8 +5,8 @@
 # Slurm script's task run by hand from the printed job list.
 # Arguments: the render test's, then KIV_BATCH SLURM_SCRIPT.
 source "$(dirname "$0")/render_test_lib.sh"
-BATCH=$6
-SLURM=$7
+BATCH=$7
+SLURM=$8
 
 mkdir in
 "$CHECK" holed in/holed.png 64 36 >/dev/null || fail "making the picture"

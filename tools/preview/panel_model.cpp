@@ -31,8 +31,19 @@ std::vector<ParameterWidget> WidgetsFor(const presets::ParameterTable& table) {
 }
 
 PanelModel::PanelModel(presets::ParameterTable table)
-    : table_(std::move(table)), widgets_(WidgetsFor(table_)), queued_(table_.size(), false) {
+    : table_(std::move(table)),
+      widgets_(WidgetsFor(table_)),
+      queued_(table_.size(), false),
+      keys_(table_.size()) {
   for (const host::ParameterInfo& info : table_) values_.push_back(info.defaultValue);
+}
+
+void PanelModel::SetKeys(std::size_t position, std::string keys) {
+  if (position < keys_.size()) keys_[position] = std::move(keys);
+}
+
+void PanelModel::ClearKeys() {
+  for (std::string& keys : keys_) keys.clear();
 }
 
 void PanelModel::Set(std::size_t position, float value) {

@@ -14,6 +14,7 @@ void DrawSlider(PanelModel& model, std::size_t position, const ParameterWidget& 
   // the slider is moved; the slider then shows its nearest end.
   if (ImGui::SliderFloat(widget.label.c_str(), &value, widget.minimum, widget.maximum, "%.3f")) {
     model.Set(position, value);
+    model.SetKeys(position, "");  // a value set by hand holds, as --set does over keys
   }
 }
 
@@ -25,10 +26,29 @@ void DrawCombo(PanelModel& model, std::size_t position, const ParameterWidget& w
   if (!ImGui::BeginCombo(widget.label.c_str(), shown)) return;
   for (std::size_t option = 0; option < widget.labels.size(); ++option) {
     const bool selected = static_cast<int>(option) == chosen;
-    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) model.Choose(position, option);
+    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) {
+      model.Choose(position, option);
+      model.SetKeys(position, "");
+    }
     if (selected) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
+}
+
+// A parameter a preset moves by keys: a mark beside it, the keys in its tooltip.
+void DrawKeysMark(const PanelModel& model, std::size_t position) {
+  const std::string& keys = model.Keys(position);
+  if (keys.empty()) return;
+  ImGui::SameLine();
+  ImGui::TextColored(
+      ImVec4(kKeysMarkColour[0], kKeysMarkColour[1], kKeysMarkColour[2], kKeysMarkColour[3]),
+      "~ keys");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(
+        "Animated by the preset's keys: %s\nkiv-render plays them; here the value "
+        "at 0 s is shown, and moving it here drops the keys.",
+        keys.c_str());
+  }
 }
 
 }  // namespace
@@ -39,7 +59,10 @@ void DrawParameterWidgets(PanelModel& model) {
     const ParameterWidget& widget = widgets[position];
     ImGui::PushID(static_cast<int>(position));
     ImGui::BeginDisabled(model.IsDefault(position));
-    if (ImGui::SmallButton("R")) model.Reset(position);
+    if (ImGui::SmallButton("R")) {
+      model.Reset(position);
+      model.SetKeys(position, "");
+    }
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
       ImGui::SetTooltip("Reset %s to %g", widget.label.c_str(),
@@ -61,6 +84,7 @@ void DrawParameterWidgets(PanelModel& model) {
       ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
                         widget.note.c_str());
     }
+    DrawKeysMark(model, position);
     ImGui::PopID();
   }
 }

@@ -120,6 +120,7 @@ render::Failure PreviewApp::Start() {
   render::ParameterPlan plan;
   if (!render::PlanParameters(asRendered, plugin_->Parameters(), &plan, &failure)) return failure;
   for (const std::string& warning : plan.warnings) messages_.Warning(warning);
+  ShowKeys(plan.tracks, plan.keys, &plan.values);
   model_->SetAll(plan.values);
   for (const std::string& warning : feed_->Warnings()) messages_.Warning(warning);
 
