@@ -180,6 +180,7 @@ TEST(RenderCliOptionsTest, RejectsBadCommandLinesWithAMessageNamingTheProblem) {
       {{"-o", "a.mov", "--codec", "mpeg2"}, "bad --codec 'mpeg2'"},
       {{"-o", "a.mov:h264"}, "'a.mov': H.264 is written in .mp4 files, not .mov"},
       {{"-o", "a.webm:hap"}, "'a.webm': HAP is written in .mov files, not .webm"},
+      {{"-o", "a.mov:hapq"}, "unknown codec 'hapq' in 'a.mov:hapq': use prores, prores-4444"},
       {{"-o", "a.png:hap"}, "'a.png:hap': .png outputs take no codec"},
       {{"-o", "a_%02d.png:vp9"}, "'a_%02d.png:vp9': .png outputs take no codec"},
       {{"-o", "a.mp4", "--crf", "64"}, "bad --crf 64"},

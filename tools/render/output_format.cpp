@@ -90,6 +90,14 @@ bool OutputKindFor(const std::string& path, const std::string& codec,
     return true;
   }
   if (extension != ".mov" && extension != ".mp4" && extension != ".webm") {
+    // "out.mov:hapq": a codec name mistyped, not a file type.
+    const std::size_t colon = path.rfind(':');
+    const std::string before = colon == std::string::npos ? "" : ExtensionOf(path.substr(0, colon));
+    if (before == ".mov" || before == ".mp4" || before == ".webm") {
+      *error = "unknown codec '" + path.substr(colon + 1) + "' in '" + path + "': use " +
+               presets::CodecList();
+      return false;
+    }
     *error = "unsupported output '" + path +
              "': use .png, a frame pattern such as out_%04d.png, .mov, .mp4, .webm or .gif";
     return false;
