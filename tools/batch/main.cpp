@@ -71,6 +71,7 @@ int Main(int argc, char** argv) {
       "output a job, through kiv-render and GNU parallel. Outputs already complete are skipped.",
       "kiv-batch"};
   app.get_formatter()->column_width(30);
+  app.set_version_flag("--version", std::string("kiv-batch ") + KIV_VERSION);
   std::string manifestPath, sshLoginFile, logs, renderer;
   int jobs = 0;
   bool list = false;
@@ -95,6 +96,9 @@ int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("%s\n", app.version().c_str());
     return 0;
   } catch (const CLI::ParseError& error) {
     return Error(kUsage, std::string(error.what()) + " (see --help)");
