@@ -58,7 +58,8 @@ bool CheckEncoderSettings(const RenderOptions& options, const std::vector<std::s
   // A preset being saved keeps a codec for files this render does not write.
   for (const std::string& name : codecs) {
     const std::string container = presets::FindCodec(name)->container;
-    if (encodes && options.savePreset.empty() && std::find(containers.begin(), containers.end(), container) == containers.end())
+    if (encodes && options.savePreset.empty() &&
+        std::find(containers.begin(), containers.end(), container) == containers.end())
       result->warnings.push_back("--codec " + name + " applies to " + container +
                                  " outputs; there are none");
   }
