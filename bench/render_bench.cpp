@@ -45,7 +45,9 @@ std::string Clip() {
     const std::string clip = (Folder() / "clip.mov").string();
     std::string error;
     auto writer = OpenVideoWriter(
-        clip, {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt}, &error);
+        clip,
+        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt, std::nullopt, ""},
+        &error);
     for (std::int64_t i = 0; writer && i < kFrames; ++i) {
       Frame frame{i, static_cast<double>(i) / kRate.Value(),
                   DrawDemoSubject(kWidth, kHeight, i / kRate.Value())};
@@ -100,7 +102,8 @@ std::int64_t RunOnce(benchmark::State& state, FrameStage& stage, const std::stri
   if (encode) {
     writer = OpenVideoWriter(
         (Folder() / "out.mov").string(),
-        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt}, &error);
+        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt, std::nullopt, ""},
+        &error);
   }
   if (!source || (encode && !writer)) {
     state.SkipWithError((failure.message + error).c_str());

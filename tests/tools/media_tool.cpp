@@ -6,10 +6,15 @@
 //       AUDIO none, pcm16 or pcm24 (for .mov) or aac: 48 kHz stereo, a 437 Hz sine at
 //       half scale, or with BURST silence but for 0.1 s of a 1 kHz tone from BURST s on
 //   kiv_media_tool probe FILE
-//       video frames=N width=W height=H
+//       video frames=N width=W height=H codec=C profile=P tag=T pixfmt=F
+//       (profile: libavcodec's name with spaces as _, or none; tag: the container's
+//       four characters; pixfmt: of the decoded frames, VP9's alpha included)
 //       audio codec=C rate=R channels=N seconds=S onset=T wrap=W step=M
 //       (onset: the first sample above 0.3; wrap: the jump from the last sample to the
 //       first, as a loop plays round; step: the largest jump between neighbours)
+//   kiv_media_tool frames FILE PATTERN
+//       every video frame decoded to straight RGBA PNGs, PATTERN as frame_%02d.png,
+//       through the colour matrix and range the stream is tagged with
 //
 // Exit codes: 0 done, 1 failed, 2 bad arguments.
 #include <algorithm>
@@ -23,8 +28,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
+
+#include "tools/render/png_io.h"
 
 namespace {
 
@@ -180,6 +189,82 @@ int MakeClip(const std::string& path, double seconds, const std::string& audio, 
   return 0;
 }
 
+// FFmpeg's own VP9 decoder drops the alpha WebM carries beside the picture;
+// libvpx's keeps it.
+const AVCodec* DecoderFor(const AVStream* stream) {
+  const AVDictionaryEntry* alpha = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+  if (stream->codecpar->codec_id == AV_CODEC_ID_VP9 && alpha != nullptr &&
+      std::string(alpha->value) == "1") {
+    if (const AVCodec* libvpx = avcodec_find_decoder_by_name("libvpx-vp9")) return libvpx;
+  }
+  return avcodec_find_decoder(stream->codecpar->codec_id);
+}
+
+std::string NoSpaces(std::string text) {
+  for (char& c : text) c = c == ' ' ? '_' : c;
+  return text;
+}
+
+// Straight RGBA of a decoded frame, through the matrix and range it is tagged with.
+kiv::render::Image ToRgba(const AVFrame* frame) {
+  kiv::render::Image image(frame->width, frame->height);
+  SwsContext* scale = sws_getContext(
+      frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+      frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+      nullptr, nullptr);
+  const int space = frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+  const int full = frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+  sws_setColorspaceDetails(scale, sws_getCoefficients(space), full, sws_getCoefficients(space), 1,
+                           0, 1 << 16, 1 << 16);
+  std::uint8_t* planes[1] = {image.pixels.data()};
+  const int strides[1] = {static_cast<int>(image.RowBytes())};
+  sws_scale(scale, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  sws_freeContext(scale);
+  return image;
+}
+
+int DumpFrames(const std::string& path, const std::string& pattern) {
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+      avformat_find_stream_info(format, nullptr) < 0)
+    return Fail("cannot read " + path);
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return Fail(path + " has no video");
+  AVStream* stream = format->streams[index];
+  const AVCodec* codec = DecoderFor(stream);
+  AVCodecContext* context = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(context, stream->codecpar);
+  if (avcodec_open2(context, codec, nullptr) < 0) return Fail("cannot decode " + path);
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  int count = 0;
+  bool ok = true;
+  auto receive = [&] {
+    while (ok && avcodec_receive_frame(context, frame) == 0) {
+      char name[4096];
+      std::snprintf(name, sizeof name, pattern.c_str(), count++);
+      std::string error;
+      if (!kiv::render::WritePng(name, ToRgba(frame), true, &error)) ok = !Fail(error);
+      av_frame_unref(frame);
+    }
+  };
+  while (ok && av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index) {
+      avcodec_send_packet(context, packet);
+      receive();
+    }
+    av_packet_unref(packet);
+  }
+  avcodec_send_packet(context, nullptr);
+  receive();
+  av_packet_free(&packet);
+  av_frame_free(&frame);
+  avcodec_free_context(&context);
+  avformat_close_input(&format);
+  if (ok) std::printf("%d frames\n", count);
+  return ok ? 0 : 1;
+}
+
 int Probe(const std::string& path) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
@@ -187,7 +272,7 @@ int Probe(const std::string& path) {
     return Fail("cannot read " + path);
   for (unsigned s = 0; s < format->nb_streams; ++s) {
     AVStream* stream = format->streams[s];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = DecoderFor(stream);
     if (codec == nullptr) continue;
     AVCodecContext* context = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(context, stream->codecpar);
@@ -197,11 +282,13 @@ int Probe(const std::string& path) {
     const bool audio = stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     std::vector<float> left;  // the first channel, as float
     std::int64_t frames = 0;
+    AVPixelFormat decoded = AV_PIX_FMT_NONE;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     auto receive = [&] {
       while (avcodec_receive_frame(context, frame) == 0) {
         ++frames;
+        decoded = static_cast<AVPixelFormat>(frame->format);
         if (audio) {
           if (resample == nullptr) {
             AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -249,8 +336,16 @@ int Probe(const std::string& path) {
           codec->name, context->sample_rate, context->ch_layout.nb_channels, left.size() / rate,
           onset, wrap, step);
     } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-      std::printf("video frames=%lld width=%d height=%d\n", static_cast<long long>(frames),
-                  context->width, context->height);
+      const char* profile =
+          avcodec_profile_name(stream->codecpar->codec_id, stream->codecpar->profile);
+      const char* pixels = av_get_pix_fmt_name(decoded);
+      char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+      av_fourcc_make_string(tag, stream->codecpar->codec_tag);
+      std::printf("video frames=%lld width=%d height=%d codec=%s profile=%s tag=%s pixfmt=%s\n",
+                  static_cast<long long>(frames), context->width, context->height,
+                  avcodec_get_name(stream->codecpar->codec_id),
+                  profile != nullptr ? NoSpaces(profile).c_str() : "none", NoSpaces(tag).c_str(),
+                  pixels != nullptr ? pixels : "none");
     }
     swr_free(&resample);
     av_packet_free(&packet);
@@ -275,8 +370,10 @@ int main(int argc, char** argv) {
     return MakeClip(argv[2], std::atof(argv[3]), argv[4], argc == 6 ? std::atof(argv[5]) : -1.0);
   }
   if (mode == "probe" && argc == 3) return Probe(argv[2]);
+  if (mode == "frames" && argc == 4) return DumpFrames(argv[2], argv[3]);
   std::fprintf(stderr,
                "usage: kiv_media_tool clip OUT SECONDS none|pcm16|pcm24|aac [BURST]\n"
-               "       kiv_media_tool probe FILE\n");
+               "       kiv_media_tool probe FILE\n"
+               "       kiv_media_tool frames FILE PATTERN\n");
   return 2;
 }

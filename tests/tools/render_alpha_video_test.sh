@@ -14,7 +14,7 @@ grep -q '6 frames 160x90 at 30 fps from prores.mov (prores, alpha)' log.txt || f
 "$CHECK" alpha back_05.png || fail "the ProRes file lost its alpha"
 "$CHECK" compare holed.png back_05.png 3 || fail "the ProRes round trip is off"
 
-"$KIV_RENDER" holed.png "${passthrough[@]}" --frames 3 --size 160x88 --codec hap -o hap.mov 2>log.txt || fail "hap: $(cat log.txt)"
+"$KIV_RENDER" holed.png "${passthrough[@]}" --frames 3 --size 160x88 --codec hap-alpha -o hap.mov 2>log.txt || fail "hap: $(cat log.txt)"
 "$KIV_RENDER" hap.mov "${passthrough[@]}" -o hap_back.png --frames 3 2>log.txt || fail "decoding hap: $(cat log.txt)"
 grep -q '(hap, alpha)' log.txt || fail "hap read back: $(cat log.txt)"
 "$CHECK" alpha hap_back.png || fail "the HAP file lost its alpha"

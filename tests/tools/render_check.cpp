@@ -14,6 +14,8 @@
 //   render_check same A.png B.png         identical pixels
 //   render_check psnr A.png B.png         prints the PSNR in dB of the premultiplied RGBA
 //                                         values (99 for identical pictures)
+//   render_check psnr-rgb A.png B.png     the same over the premultiplied colour alone: A as
+//                                         seen over black against an opaque B
 //   render_check white A.png X Y W H MIN  at least MIN pure white pixels in the rectangle
 //   render_check probe A.png COLUMN       the float the uniform-probe test plug-in wrote in
 //                                         COLUMN of 16 (a --premultiplied render), printed
@@ -101,17 +103,17 @@ int Compare(const Image& a, const Image& b, int tolerance) {
   return worst <= tolerance ? 0 : 1;
 }
 
-double Psnr(const Image& a, const Image& b) {
+double Psnr(const Image& a, const Image& b, int channels) {
   double sum = 0.0;
   for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
     const std::uint8_t alphaA = a.pixels[i + 3], alphaB = b.pixels[i + 3];
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < channels; ++c) {
       const int p = c == 3 ? alphaA : kiv::render::PremultiplyChannel(a.pixels[i + c], alphaA);
       const int q = c == 3 ? alphaB : kiv::render::PremultiplyChannel(b.pixels[i + c], alphaB);
       sum += static_cast<double>(p - q) * (p - q);
     }
   }
-  const double mse = sum / static_cast<double>(a.pixels.size());
+  const double mse = sum / static_cast<double>(a.pixels.size() / 4 * channels);
   return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -188,10 +190,10 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "psnr" && argc == 4) {
+  if ((command == "psnr" || command == "psnr-rgb") && argc == 4) {
     if (!Load(argv[2], &a) || !Load(argv[3], &b)) return 1;
     if (a.width != b.width || a.height != b.height) return 1;
-    std::printf("%.2f\n", Psnr(a, b));
+    std::printf("%.2f\n", Psnr(a, b, command == "psnr" ? 4 : 3));
     return 0;
   }
   if (command == "white" && argc == 8) {

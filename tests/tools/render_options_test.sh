@@ -53,11 +53,11 @@ grep -q '^kiv-render: 2 frames 64x36 at 29.97 fps ' log.txt || fail "29.97 fps: 
 # Sizes an encoder does not take are padded, with a warning: one column or row
 # of the background for H.264, transparency up to a multiple of 4 for HAP.
 if [[ -n $MEDIA ]]; then
-  "$KIV_RENDER" --size 63x35 --frames 2 --background '#20C040' -o odd.mp4 -o odd.mov --codec hap \
+  "$KIV_RENDER" --size 63x35 --frames 2 --background '#20C040' -o odd.mp4 -o odd.mov --codec hap-alpha \
     -o odd.png 2>log.txt || fail "odd sizes: $(cat log.txt)"
   grep -q 'warning: odd.mp4: H.264 takes even sizes, so 63x35 is padded to 64x36 with the background' log.txt ||
     fail "H.264 padding warning: $(cat log.txt)"
-  grep -q 'warning: odd.mov: HAP takes sizes divisible by 4, so 63x35 is padded to 64x36 with transparent' log.txt ||
+  grep -q 'warning: odd.mov: HAP Alpha takes sizes divisible by 4, so 63x35 is padded to 64x36 with transparent' log.txt ||
     fail "HAP padding warning: $(cat log.txt)"
   for clip in odd.mp4 odd.mov; do
     [[ $(probe_value $clip video width)x$(probe_value $clip video height) == 64x36 ]] ||

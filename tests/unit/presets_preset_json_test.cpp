@@ -23,7 +23,7 @@ TEST(PresetsPresetJsonTest, ReadsParametersInFileOrderAndRenderSettings) {
   "description": "grey paper",
   "parameters": {"Tear": 0.8, "Material": "leaf paper", "Motion Sens": "0.25", "Strips": 6},
   "render": {"size": "1280x720", "fps": "29.97", "bpm": 128, "background": "#102030",
-             "codec": "HAP", "premultiplied": true, "start": 1.5, "duration": 4, "loop": 0.5}
+             "codec": "HAP-Q", "crf": 20, "speed": "Slow", "premultiplied": true, "start": 1.5, "duration": 4, "loop": 0.5}
 })";
   Preset preset;
   std::string error;
@@ -55,7 +55,9 @@ TEST(PresetsPresetJsonTest, ReadsParametersInFileOrderAndRenderSettings) {
   EXPECT_EQ(render.fps->denominator, 1001);
   EXPECT_DOUBLE_EQ(*render.bpm, 128.0);
   EXPECT_EQ(*render.background, (Colour{0x10, 0x20, 0x30}));
-  EXPECT_EQ(render.codec, "hap");
+  EXPECT_EQ(render.codecs, std::vector<std::string>{"hap-q"});
+  EXPECT_EQ(render.crf, 20);
+  EXPECT_EQ(render.speed, "slow");
   EXPECT_EQ(render.premultiplied, true);
   EXPECT_DOUBLE_EQ(*render.start, 1.5);
   EXPECT_DOUBLE_EQ(*render.duration, 4.0);
@@ -86,7 +88,15 @@ TEST(PresetsPresetJsonTest, RefusesBadPresetsNamingTheLine) {
       {"{\"render\": {\"bpm\": 1001}}", "p.json:1: bad \"bpm\" 1001"},
       {"{\"render\": {\"bpm\": \"120\"}}", "p.json:1: bad \"bpm\" \"120\""},
       {"{\"render\": {\"background\": \"#12345\"}}", "p.json:1: bad \"background\" \"#12345\""},
-      {"{\"render\": {\"codec\": \"h264\"}}", "p.json:1: bad \"codec\" \"h264\""},
+      {"{\"render\": {\"codec\": \"mpeg2\"}}", "p.json:1: bad \"codec\" \"mpeg2\""},
+      {"{\"render\": {\"codec\": []}}", "p.json:1: bad \"codec\" []"},
+      {"{\"render\": {\"codec\": [\"h264\", 3]}}", "p.json:1: bad \"codec\""},
+      {"{\"render\": {\n\"codec\": [\"hap\", \"h265\", \"prores-422hq\"]}}",
+       "p.json:2: \"codec\" names two codecs for .mov files"},
+      {"{\"render\": {\"crf\": 64}}", "p.json:1: bad \"crf\" 64"},
+      {"{\"render\": {\"crf\": 20.5}}", "p.json:1: bad \"crf\" 20.5"},
+      {"{\"render\": {\"crf\": -1}}", "p.json:1: bad \"crf\" -1"},
+      {"{\"render\": {\"speed\": \"quick\"}}", "p.json:1: bad \"speed\" \"quick\""},
       {"{\"render\": {\"premultiplied\": 1}}", "p.json:1: bad \"premultiplied\" 1"},
       {"{\"render\": {\"start\": -1}}", "p.json:1: bad \"start\" -1"},
       {"{\"render\": {\"duration\": 0}}", "p.json:1: bad \"duration\" 0"},
@@ -94,7 +104,7 @@ TEST(PresetsPresetJsonTest, RefusesBadPresetsNamingTheLine) {
       {"{\"render\": {\"loop\": 0}}", "p.json:1: bad \"loop\" 0"},
       {"{\"render\": {\"frames\": 3,\n\"duration\": 2}}",
        "p.json:1: give \"frames\" or \"duration\", not both"},
-      {"{\"render\": {\n\"speed\": 2}}", "p.json:2: unknown render setting 'speed'"},
+      {"{\"render\": {\n\"quality\": 2}}", "p.json:2: unknown render setting 'quality'"},
       {"{\"parameters\": {\"Strips\": 1e999}}", "p.json:1: bad JSON:"},
   };
   for (const Case& c : cases) {
@@ -165,6 +175,9 @@ TEST(PresetsPresetJsonTest, SavedPresetsReadBackBitForBit) {
   render.background = Colour{1, 2, 3};
   render.loop = 0.5;
   render.frames = 90;
+  render.codecs = {"hap-alpha", "h265", "vp9"};
+  render.crf = 30;
+  render.speed = "veryfast";
   for (const std::vector<float>& values : cases) {
     const std::string text = FormatPreset(table, values, render, "saved");
     Preset preset;
@@ -184,6 +197,9 @@ TEST(PresetsPresetJsonTest, SavedPresetsReadBackBitForBit) {
     EXPECT_EQ(*preset.render.background, (Colour{1, 2, 3}));
     EXPECT_EQ(*preset.render.loop, 0.5);
     EXPECT_EQ(*preset.render.frames, 90);
+    EXPECT_EQ(preset.render.codecs, render.codecs);
+    EXPECT_EQ(preset.render.crf, 30);
+    EXPECT_EQ(preset.render.speed, "veryfast");
     EXPECT_FALSE(preset.render.bpm);  // not set, not written
   }
 }

@@ -72,8 +72,24 @@ TEST(RenderCliOptionsTest, OutputKindFollowsTheExtensionAndCodec) {
       {{"-o", "a_%d.png"}, OutputKind::kPngSequence},
       {{"-o", "a.mov"}, OutputKind::kMovProRes},
       {{"-o", "a.mov", "--codec", "HAP"}, OutputKind::kMovHap},
+      {{"-o", "a.mov", "--codec", "hap-alpha"}, OutputKind::kMovHapAlpha},
+      {{"-o", "a.mov", "--codec", "hap-q"}, OutputKind::kMovHapQ},
+      {{"-o", "a.mov", "--codec", "prores-4444"}, OutputKind::kMovProRes},
+      {{"-o", "a.mov", "--codec", "prores-4444xq"}, OutputKind::kMovProResXq},
+      {{"-o", "a.mov", "--codec", "prores-422hq"}, OutputKind::kMovProRes422Hq},
       {{"-o", "a.mp4"}, OutputKind::kMp4},
+      {{"-o", "a.mp4", "--codec", "h265"}, OutputKind::kMp4H265},
+      {{"-o", "a.webm"}, OutputKind::kWebmVp9},
       {{"-o", "a.gif"}, OutputKind::kGif},
+      // A codec for another container leaves this one's default.
+      {{"-o", "a.mov", "--codec", "h265"}, OutputKind::kMovProRes},
+      // A later --codec for the same container replaces the earlier one.
+      {{"-o", "a.mov", "--codec", "hap", "--codec", "h264", "--codec", "hap-q"},
+       OutputKind::kMovHapQ},
+      // The output's own codec wins over --codec.
+      {{"-o", "a.mov:hap-q", "--codec", "hap"}, OutputKind::kMovHapQ},
+      {{"-o", "a.mp4:H265"}, OutputKind::kMp4H265},
+      {{"-o", "a.webm:vp9"}, OutputKind::kWebmVp9},
   };
   for (const Case& c : cases) {
     RenderOptions options;
@@ -82,6 +98,53 @@ TEST(RenderCliOptionsTest, OutputKindFollowsTheExtensionAndCodec) {
     ASSERT_EQ(options.outputs.size(), 1u);
     EXPECT_EQ(options.outputs[0].kind, c.kind) << c.arguments[1];
   }
+}
+
+TEST(RenderCliOptionsTest, EachOutputHasItsOwnCodec) {
+  RenderOptions options;
+  const ParseResult result = Parse({"-o", "a.mov", "--codec", "hap", "-o", "b.mov:prores-4444xq",
+                                    "-o", "take:2.mov", "-o", "c.mp4:h265", "-o", "d.mp4"},
+                                   &options);
+  ASSERT_EQ(result.status, ParseStatus::kRun) << result.text;
+  ASSERT_EQ(options.outputs.size(), 5u);
+  const struct {
+    const char* path;
+    OutputKind kind;
+  } expected[] = {{"a.mov", OutputKind::kMovHap},
+                  {"b.mov", OutputKind::kMovProResXq},
+                  {"take:2.mov", OutputKind::kMovHap},  // a colon before no codec is the path's
+                  {"c.mp4", OutputKind::kMp4H265},
+                  {"d.mp4", OutputKind::kMp4}};
+  for (std::size_t i = 0; i < options.outputs.size(); ++i) {
+    EXPECT_EQ(options.outputs[i].path, expected[i].path);
+    EXPECT_EQ(options.outputs[i].kind, expected[i].kind) << expected[i].path;
+  }
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+// What --save-preset keeps: the default codecs chosen, and for a container
+// without one the codec its first output names; what it cannot keep is said.
+TEST(RenderCliOptionsTest, CodecChoicesGoIntoTheSavedRenderSettings) {
+  RenderOptions options;
+  ParseResult result =
+      Parse({"-o", "a.mov:hap-alpha", "-o", "b.mov:hap-q", "-o", "c.webm", "-o", "d.mp4:h265",
+             "--codec", "vp9", "--crf", "30", "--speed", "Fast", "--save-preset", "p.json"},
+            &options);
+  ASSERT_EQ(result.status, ParseStatus::kRun) << result.text;
+  EXPECT_EQ(options.chosen.codecs, (std::vector<std::string>{"vp9", "hap-alpha", "h265"}));
+  EXPECT_EQ(options.chosen.crf, 30);
+  EXPECT_EQ(options.chosen.speed, "fast");
+  EXPECT_EQ(options.crf, 30);
+  EXPECT_EQ(options.speed, "fast");
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0], "p.json keeps hap-alpha for .mov outputs, not b.mov's hap-q");
+
+  // --crf and --speed on outputs that do not take them: said, not fatal.
+  result = Parse({"-o", "a.mov", "--crf", "20", "--speed", "slow"}, &options);
+  ASSERT_EQ(result.status, ParseStatus::kRun) << result.text;
+  ASSERT_EQ(result.warnings.size(), 2u);
+  EXPECT_NE(result.warnings[0].find("--crf applies to"), std::string::npos);
+  EXPECT_NE(result.warnings[1].find("--speed applies to"), std::string::npos);
 }
 
 TEST(RenderCliOptionsTest, DefaultsLeaveTheInputToDecide) {
@@ -114,7 +177,15 @@ TEST(RenderCliOptionsTest, RejectsBadCommandLinesWithAMessageNamingTheProblem) {
       {{"-o", "a.mov", "--frames", "3", "--duration", "2"}, "excludes"},
       {{"-o", "a.mov", "--duration", "-1"}, "bad --duration"},
       {{"-o", "a.mov", "--bpm", "0"}, "bad --bpm"},
-      {{"-o", "a.mov", "--codec", "h264"}, "bad --codec 'h264'"},
+      {{"-o", "a.mov", "--codec", "mpeg2"}, "bad --codec 'mpeg2'"},
+      {{"-o", "a.mov:h264"}, "'a.mov': H.264 is written in .mp4 files, not .mov"},
+      {{"-o", "a.webm:hap"}, "'a.webm': HAP is written in .mov files, not .webm"},
+      {{"-o", "a.mov:hapq"}, "unknown codec 'hapq' in 'a.mov:hapq': use prores, prores-4444"},
+      {{"-o", "a.png:hap"}, "'a.png:hap': .png outputs take no codec"},
+      {{"-o", "a_%02d.png:vp9"}, "'a_%02d.png:vp9': .png outputs take no codec"},
+      {{"-o", "a.mp4", "--crf", "64"}, "bad --crf 64"},
+      {{"-o", "a.mp4", "--crf", "52"}, "bad --crf 52: H.264 and H.265 take 0 to 51"},
+      {{"-o", "a.mp4", "--speed", "quick"}, "bad --speed 'quick'"},
       {{"-o", "a.mov", "--background", "#12345"}, "bad --background '#12345'"},
       {{"-o", "a.mov", "--set", "Strips"}, "bad --set 'Strips': use NAME=VALUE"},
       {{"-o", "a.mov", "--set", "=4"}, "bad --set '=4'"},

@@ -49,7 +49,9 @@ std::vector<std::string> RenderArguments(const ParameterTable& table,
   if (render.fps) add("--fps", FormatFrameRate(*render.fps));
   if (render.bpm) add("--bpm", FormatDouble(*render.bpm));
   if (render.background) add("--background", FormatColour(*render.background));
-  if (render.codec) add("--codec", *render.codec);
+  for (const std::string& codec : render.codecs) add("--codec", codec);
+  if (render.crf) add("--crf", std::to_string(*render.crf));
+  if (render.speed) add("--speed", *render.speed);
   if (render.premultiplied && *render.premultiplied) arguments.push_back("--premultiplied");
   if (render.start) add("--start", FormatDouble(*render.start));
   if (render.duration) add("--duration", FormatDouble(*render.duration));

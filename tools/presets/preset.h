@@ -28,7 +28,10 @@ struct RenderSettings {
   std::optional<FrameRate> fps;
   std::optional<double> bpm;
   std::optional<Colour> background;
-  std::optional<std::string> codec;  // "prores" or "hap"
+  // Default codecs by name (codec_names.h), at most one per container.
+  std::vector<std::string> codecs;
+  std::optional<int> crf;            // quality of H.264, H.265 and VP9
+  std::optional<std::string> speed;  // encoder speed preset of H.264 and H.265
   std::optional<bool> premultiplied;
   std::optional<double> start;     // seconds, 0 or more
   std::optional<double> duration;  // seconds, above 0

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "tools/presets/codec_names.h"
 #include "tools/presets/decimal_text.h"
 
 namespace kiv::presets {
@@ -261,11 +262,36 @@ class PresetReader {
         if (!Text(value, at, key, kRule, &text, error)) return false;
         if (!ParseColour(text, &render->background.emplace())) return bad(kRule);
       } else if (key == "codec") {
-        constexpr const char* kRule = "use \"prores\" or \"hap\"";
+        // One codec name, or a list of them, one per container.
+        const std::string rule =
+            "use a codec name or a list of them, one per container: " + CodecList();
+        const Json names = value.is_array() ? value : Json::array({value});
+        std::vector<std::string> containers;
+        for (const Json& name : names) {
+          const CodecName* codec = name.is_string() ? FindCodec(name.get<std::string>()) : nullptr;
+          if (codec == nullptr) return bad(rule.c_str());
+          for (const std::string& container : containers) {
+            if (container == codec->container) {
+              return Fail(at, "\"codec\" names two codecs for " + container + " files", error);
+            }
+          }
+          containers.push_back(codec->container);
+          render->codecs.push_back(codec->name);
+        }
+        if (names.empty()) return bad(rule.c_str());
+      } else if (key == "crf") {
+        if (!value.is_number_integer() || value.get<std::int64_t>() < 0 ||
+            value.get<std::int64_t>() > kMaxCrf) {
+          return bad("use a whole number from 0 (best) to 51 (H.264, H.265) or 63 (VP9)");
+        }
+        render->crf = static_cast<int>(value.get<std::int64_t>());
+      } else if (key == "speed") {
+        constexpr const char* kRule =
+            "use ultrafast, superfast, veryfast, faster, fast, medium, slow, slower or veryslow";
         if (!Text(value, at, key, kRule, &text, error)) return false;
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (text != "prores" && text != "hap") return bad(kRule);
-        render->codec = text;
+        if (!IsSpeedName(text)) return bad(kRule);
+        render->speed = text;
       } else if (key == "premultiplied") {
         if (!value.is_boolean()) return bad("use true or false");
         render->premultiplied = value.get<bool>();
@@ -290,11 +316,12 @@ class PresetReader {
         }
         render->frames = value.get<std::int64_t>();
       } else {
-        return Fail(at,
-                    "unknown render setting '" + key +
-                        "'; use size, fps, bpm, background, codec, premultiplied, start, "
-                        "duration, frames or loop",
-                    error);
+        return Fail(
+            at,
+            "unknown render setting '" + key +
+                "'; use size, fps, bpm, background, codec, crf, speed, premultiplied, start, "
+                "duration, frames or loop",
+            error);
       }
     }
     if (render->frames && render->duration) {
@@ -407,7 +434,10 @@ std::string FormatPreset(const ParameterTable& table, const std::vector<float>& 
   if (render.fps) settings["fps"] = FormatFrameRate(*render.fps);
   if (render.bpm) settings["bpm"] = NumberJson(*render.bpm);
   if (render.background) settings["background"] = FormatColour(*render.background);
-  if (render.codec) settings["codec"] = *render.codec;
+  if (render.codecs.size() == 1) settings["codec"] = render.codecs.front();
+  if (render.codecs.size() > 1) settings["codec"] = render.codecs;
+  if (render.crf) settings["crf"] = *render.crf;
+  if (render.speed) settings["speed"] = *render.speed;
   if (render.premultiplied) settings["premultiplied"] = *render.premultiplied;
   if (render.start) settings["start"] = NumberJson(*render.start);
   if (render.duration) settings["duration"] = NumberJson(*render.duration);

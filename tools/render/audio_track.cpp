@@ -13,7 +13,7 @@ extern "C" {
 namespace kiv::render {
 namespace {
 
-// AAC at about 96 kb/s a channel: transparent for music, small beside the video.
+// AAC and Vorbis at about 96 kb/s a channel: transparent for music, small beside the video.
 constexpr int kAacBitsPerChannel = 96000;
 constexpr int kFallbackRate = 48000;
 
@@ -48,9 +48,12 @@ std::unique_ptr<AudioTrack> AudioTrack::Open(const AudioPlan& plan, OutputKind k
     return nullptr;
   }
   AudioReader& reader = *track->reader_;
-  const bool mp4 = kind == OutputKind::kMp4;
+  // .mp4 carries AAC, .webm Vorbis, .mov PCM.
+  const bool webm = kind == OutputKind::kWebmVp9;
+  const bool mp4 = kind == OutputKind::kMp4 || kind == OutputKind::kMp4H265;
+  const bool compressed = mp4 || webm;
   const bool deep = reader.SampleBits() > 16;
-  const char* name = mp4 ? "aac" : deep ? "pcm_s24le" : "pcm_s16le";
+  const char* name = mp4 ? "aac" : webm ? "libvorbis" : deep ? "pcm_s24le" : "pcm_s16le";
   const AVCodec* codec = avcodec_find_encoder_by_name(name);
   if (codec == nullptr) {
     *error = std::string("this FFmpeg has no ") + name + " encoder for the audio";
@@ -60,12 +63,12 @@ std::unique_ptr<AudioTrack> AudioTrack::Open(const AudioPlan& plan, OutputKind k
   AVCodecContext& c = *track->codec_;
   c.sample_rate = Supports(codec->supported_samplerates, reader.SampleRate()) ? reader.SampleRate()
                                                                               : kFallbackRate;
-  // The input's channel count in the usual order; AAC stops at eight.
-  const int channels = mp4 ? std::min(reader.Channels(), 8) : reader.Channels();
+  // The input's channel count in the usual order; AAC and Vorbis stop at eight.
+  const int channels = compressed ? std::min(reader.Channels(), 8) : reader.Channels();
   av_channel_layout_default(&c.ch_layout, channels);
   // pcm_s24le takes its samples in 32-bit words.
-  c.sample_fmt = mp4 ? AV_SAMPLE_FMT_FLTP : deep ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
-  if (mp4) c.bit_rate = static_cast<std::int64_t>(kAacBitsPerChannel) * channels;
+  c.sample_fmt = compressed ? AV_SAMPLE_FMT_FLTP : deep ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16;
+  if (compressed) c.bit_rate = static_cast<std::int64_t>(kAacBitsPerChannel) * channels;
   c.time_base = AVRational{1, c.sample_rate};
   c.flags |= AV_CODEC_FLAG_BITEXACT;
   if (output->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -1,9 +1,11 @@
 #include "tools/render/cli_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
+#include "tools/presets/codec_names.h"
 #include "tools/presets/shared_options.h"
 #include "tools/render/sequence_pattern.h"
 
@@ -13,6 +15,55 @@ namespace {
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The render's codec choices as a preset keeps them: the default codecs chosen
+// (--codec, presets), and for a container without one the codec its first
+// output names. A codec an output names that the preset cannot keep is said.
+void KeepOutputCodecs(RenderOptions& options, ParseResult* result) {
+  std::vector<std::string>& kept = options.chosen.codecs;
+  for (const Output& output : options.outputs) {
+    if (output.codec.empty()) continue;
+    const std::string container = presets::FindCodec(output.codec)->container;
+    const auto earlier = presets::CodecForContainer(kept, container);
+    if (!earlier) {
+      presets::SetContainerCodec(output.codec, &kept);
+    } else if (*earlier != output.codec && !options.savePreset.empty()) {
+      result->warnings.push_back(options.savePreset + " keeps " + *earlier + " for " + container +
+                                 " outputs, not " + output.path + "'s " + output.codec);
+    }
+  }
+}
+
+// --crf and --speed against the outputs that take them, and --codec against the
+// containers written.
+bool CheckEncoderSettings(const RenderOptions& options, const std::vector<std::string>& codecs,
+                          bool crfGiven, bool speedGiven, ParseResult* result, std::string* error) {
+  bool x26x = false, vp9 = false;
+  std::vector<std::string> containers;
+  for (const Output& output : options.outputs) {
+    x26x = x26x || output.kind == OutputKind::kMp4 || output.kind == OutputKind::kMp4H265;
+    vp9 = vp9 || output.kind == OutputKind::kWebmVp9;
+    containers.push_back(ExtensionOf(output.path));
+  }
+  if (options.crf && *options.crf > presets::kMaxX26xCrf && x26x) {
+    *error = "bad --crf " + std::to_string(*options.crf) + ": H.264 and H.265 take 0 to 51";
+    return false;
+  }
+  const bool encodes = !options.outputs.empty();
+  if (crfGiven && encodes && !x26x && !vp9)
+    result->warnings.push_back("--crf applies to H.264, H.265 and VP9 outputs only; ignored");
+  if (speedGiven && encodes && !x26x)
+    result->warnings.push_back("--speed applies to H.264 and H.265 outputs only; ignored");
+  // A preset being saved keeps a codec for files this render does not write.
+  for (const std::string& name : codecs) {
+    const std::string container = presets::FindCodec(name)->container;
+    if (encodes && options.savePreset.empty() &&
+        std::find(containers.begin(), containers.end(), container) == containers.end())
+      result->warnings.push_back("--codec " + name + " applies to " + container +
+                                 " outputs; there are none");
+  }
+  return true;
 }
 
 }  // namespace
@@ -31,15 +82,16 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
        "Output size, such as 1920x1080 (default: the input's; demo 960x540)",
        "Frame rate: 25, 29.97 or 30000/1001 (default: the input's, else 30)"});
 
-  std::string background, codec = "prores";
-  std::vector<std::string> outputs;
+  std::string background, speed;
+  std::vector<std::string> outputs, codecs;
+  int crf = 0;
   long long frames = 0;
   app.add_option("input", parsed.input,
                  "Still image, image sequence (frame_%04d.png) or video; none: the demo subject");
-  app.add_option(
-         "-o,--output", outputs,
-         "Output: .png (last frame), frame_%04d.png, .mov, .mp4 or .gif; repeat for several")
-      ->type_name("FILE")
+  app.add_option("-o,--output", outputs,
+                 "Output: .png (last frame), frame_%04d.png, .mov, .mp4, .webm or .gif; repeat for "
+                 "several. FILE:CODEC gives a video its own codec (out.mov:hap-q)")
+      ->type_name("FILE[:CODEC]")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   app.add_option("--contact-sheet", parsed.contactSheet,
@@ -84,16 +136,32 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
                  "Render on this GPU (part of its name or DRM node) or on software "
                  "(default: a GPU when there is one)")
       ->type_name("NAME|software");
-  app.add_option("--codec", codec,
-                 "Codec for .mov: prores (ProRes 4444, default) or hap (HAP Alpha)")
-      ->type_name("prores|hap");
-  app.add_option("--background", background,
-                 "Colour under the picture in .mp4 and .gif: #RRGGBB or a name (default black)")
+  app.add_option("--codec", codecs,
+                 "Codec of the .mov, .mp4 or .webm outputs that name none; repeat for each "
+                 "container. .mov: prores (ProRes 4444 with alpha, default), prores-4444xq, "
+                 "prores-422hq, hap, hap-alpha, hap-q; .mp4: h264 (default), h265; .webm: vp9 "
+                 "(with alpha). ProRes 422 HQ, HAP, HAP Q, H.264 and H.265 are over --background")
+      ->type_name("CODEC")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  app.add_option("--crf", crf,
+                 "Quality of H.264, H.265 and VP9: lower is better and larger (H.264 and H.265 "
+                 "0-51, default 23 and 28; VP9 0-63, default 32)")
+      ->type_name("N");
+  app.add_option("--speed", speed,
+                 "Speed preset of H.264 and H.265: ultrafast, superfast, veryfast, faster, fast, "
+                 "medium (default), slow, slower, veryslow; slower is smaller at the same quality")
+      ->type_name("NAME");
+  app.add_option(
+         "--background", background,
+         "Colour under the picture in opaque outputs (.mp4, .gif, ProRes 422 HQ, HAP, HAP Q): "
+         "#RRGGBB or a name (default black)")
       ->type_name("COLOUR");
   app.add_flag("--premultiplied", parsed.premultiplied,
                "Keep the plug-in's premultiplied alpha in .png and .mov (default: straight)");
-  app.add_flag("--no-audio", parsed.noAudio,
-               "Leave the input's audio out of .mov and .mp4 outputs (default: carried over)");
+  app.add_flag(
+      "--no-audio", parsed.noAudio,
+      "Leave the input's audio out of .mov, .mp4 and .webm outputs (default: carried over)");
   app.add_flag("--keep-numbers", parsed.keepNumbers,
                "Number frame_%04d.png outputs like the input's frames, not from 0");
   app.add_flag("-q,--quiet", parsed.quiet, "No progress bar, summary or warnings");
@@ -151,10 +219,23 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       return fail("bad --loop: give the cross-fade in seconds, above 0");
     chosen.loop = parsed.loop;
   }
-  if (given("--codec")) {
-    chosen.codec = Lower(codec);
-    if (*chosen.codec != "prores" && *chosen.codec != "hap")
-      return fail("bad --codec '" + codec + "': use prores or hap");
+  for (const std::string& name : codecs) {
+    if (presets::FindCodec(name) == nullptr)
+      return fail("bad --codec '" + name + "': use " + presets::CodecList());
+    presets::SetContainerCodec(name, &chosen.codecs);
+  }
+  if (given("--crf")) {
+    if (crf < 0 || crf > presets::kMaxCrf)
+      return fail("bad --crf " + std::to_string(crf) +
+                  ": use 0 (best) to 51 (H.264, H.265) or 63 (VP9)");
+    chosen.crf = crf;
+  }
+  if (given("--speed")) {
+    if (!presets::IsSpeedName(speed))
+      return fail("bad --speed '" + speed +
+                  "': use ultrafast, superfast, veryfast, faster, fast, medium, slow, slower or "
+                  "veryslow");
+    chosen.speed = Lower(speed);
   }
   if (given("--background") && !ParseColour(background, &chosen.background.emplace())) {
     return fail("bad --background '" + background +
@@ -169,7 +250,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   parsed.start = chosen.start.value_or(0.0);
   parsed.bpm = chosen.bpm.value_or(120.0);
   parsed.loop = chosen.loop;
-  parsed.codec = chosen.codec.value_or("prores") == "hap" ? MovCodec::kHap : MovCodec::kProRes;
+  parsed.crf = chosen.crf;
+  parsed.speed = chosen.speed.value_or("");
   parsed.background = chosen.background.value_or(Rgb{0, 0, 0});
   parsed.premultiplied = chosen.premultiplied.value_or(false);
   if (parsed.at && (!(*parsed.at >= 0.0) || !std::isfinite(*parsed.at)))
@@ -194,21 +276,24 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     return fail(
         "no output: give -o OUTPUT, --contact-sheet FILE.png and/or --save-preset FILE.json");
   }
-  bool hap = false, opaque = false, clip = false, sequence = false;
-  for (const std::string& path : outputs) {
-    Output output{path, OutputKind::kPngStill};
+  bool opaque = false, clip = false, sequence = false;
+  for (const std::string& text : outputs) {
+    Output output;
     std::string error;
-    if (!OutputKindFor(path, parsed.codec, &output.kind, &error)) return fail(error);
+    SplitOutputCodec(text, &output.path, &output.codec);
+    const std::string& path = output.path;
+    if (!OutputKindFor(path, output.codec, chosen.codecs, &output.kind, &error)) return fail(error);
     for (const Output& earlier : parsed.outputs) {
       if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
     }
     if (path == parsed.savePreset) return fail("'" + path + "' is both an output and the preset");
-    hap = hap || output.kind == OutputKind::kMovHap;
     opaque = opaque || !KeepsAlpha(output.kind);
     clip = clip || output.kind != OutputKind::kPngStill;
     sequence = sequence || output.kind == OutputKind::kPngSequence;
     parsed.outputs.push_back(output);
   }
+  if (!CheckEncoderSettings(parsed, codecs, given("--crf"), given("--speed"), &result, &error))
+    return fail(error);
   if (!parsed.contactSheet.empty()) {
     if (ExtensionOf(parsed.contactSheet) != ".png") {
       return fail("unsupported contact sheet '" + parsed.contactSheet + "': it is written as .png");
@@ -240,10 +325,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   if (parsed.loop && !parsed.outputs.empty() && !clip) {
     return fail("--loop makes a clip: give a .mov, .mp4, .gif or frame_%04d.png output");
   }
-  if (given("--codec") && !hap && *chosen.codec == "hap")
-    result.warnings.push_back("--codec applies to .mov outputs only; ignored");
+  KeepOutputCodecs(parsed, &result);
   if (given("--premultiplied") && opaque) {
-    result.warnings.push_back("--premultiplied has no effect on opaque .mp4 and .gif outputs");
+    result.warnings.push_back(
+        "--premultiplied has no effect on opaque outputs (.mp4, .gif, ProRes 422 HQ, HAP, HAP Q)");
   }
   if (parsed.keepNumbers && !sequence) {
     result.warnings.push_back("--keep-numbers applies to frame_%04d.png outputs only; ignored");

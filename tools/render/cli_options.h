@@ -19,11 +19,13 @@ using presets::FrameSize;
 struct Output {
   std::string path;
   OutputKind kind = OutputKind::kPngStill;
+  std::string codec;  // the codec it names itself ("out.mov:hap"), else empty
 };
 
 struct RenderOptions {
   std::string input;  // empty: the built-in demo subject
-  // Every -o, each written from the same render; --codec applies to every .mov.
+  // Every -o, each written from the same render with its own codec: the one it
+  // names ("out.mov:hap"), else --codec's for its container, else the container's.
   std::vector<Output> outputs;
   std::string contactSheet;
   // --look and --preset, read, in command-line order. Their render settings are
@@ -40,9 +42,10 @@ struct RenderOptions {
   std::optional<double> duration;
   double start = 0.0;
   double bpm = 120.0;
-  std::string plugin;  // empty: the plug-in beside the renderer
-  std::string gpu;     // empty: a GPU when there is one; "software"; or a GPU's name
-  MovCodec codec = MovCodec::kProRes;
+  std::string plugin;      // empty: the plug-in beside the renderer
+  std::string gpu;         // empty: a GPU when there is one; "software"; or a GPU's name
+  std::optional<int> crf;  // H.264, H.265 and VP9 quality; none: each encoder's default here
+  std::string speed;       // H.264 and H.265 speed preset; empty: medium
   Rgb background{0, 0, 0};
   bool premultiplied = false;
   bool quiet = false;

@@ -149,14 +149,13 @@ int SavePresetOnly(const RenderOptions& options) {
   return 0;
 }
 
-// The input's audio for .mov and .mp4 outputs, unless --no-audio or there is
+// The input's audio for .mov, .mp4 and .webm outputs, unless --no-audio or there is
 // none. Fails (exit code 3) when the input has audio that cannot be decoded.
 Failure PlanAudio(const RenderOptions& options, const FrameSource& source, const RenderPlan& plan,
                   std::optional<AudioPlan>* audio) {
   bool wanted = false;
   for (const Output& output : options.outputs) {
-    wanted = wanted || output.kind == OutputKind::kMp4 || output.kind == OutputKind::kMovProRes ||
-             output.kind == OutputKind::kMovHap;
+    wanted = wanted || IsVideo(output.kind);
   }
   const std::string path = source.MediaPath();
   if (!wanted || options.noAudio || path.empty()) return {};

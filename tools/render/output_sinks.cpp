@@ -7,6 +7,19 @@
 #include "tools/render/video_writer.h"
 
 namespace kiv::render {
+namespace {
+
+// "even sizes", "sizes divisible by 4", "even widths": what an encoder's blocks take.
+std::string TakenSizes(OutputKind kind) {
+  int blockWidth = 1, blockHeight = 1;
+  EncodedSize(kind, 1, 1, &blockWidth, &blockHeight);
+  if (blockHeight == 1)
+    return blockWidth == 2 ? "even widths" : "widths divisible by " + std::to_string(blockWidth);
+  if (blockWidth == 2 && blockHeight == 2) return "even sizes";
+  return "sizes divisible by " + std::to_string(blockWidth);
+}
+
+}  // namespace
 
 Failure CheckOutputsCreatable(const RenderOptions& options) {
   std::vector<std::string> paths;
@@ -34,12 +47,12 @@ std::vector<std::string> PaddingWarnings(const RenderOptions& options, FrameSize
     int width = 0, height = 0;
     EncodedSize(output.kind, size.width, size.height, &width, &height);
     if (width == size.width && height == size.height) continue;
-    const bool hap = output.kind == OutputKind::kMovHap;
-    warnings.push_back(
-        output.path + ": " + (hap ? "HAP takes sizes divisible by 4" : "H.264 takes even sizes") +
-        ", so " + presets::FormatFrameSize(size) + " is padded to " +
-        presets::FormatFrameSize({width, height}) + " with " +
-        (hap ? "transparent pixels" : "the background colour") + " at the right and bottom");
+    const bool alpha = KeepsAlpha(output.kind);
+    warnings.push_back(output.path + ": " + OutputKindName(output.kind) + " takes " +
+                       TakenSizes(output.kind) + ", so " + presets::FormatFrameSize(size) +
+                       " is padded to " + presets::FormatFrameSize({width, height}) + " with " +
+                       (alpha ? "transparent pixels" : "the background colour") +
+                       " at the right and bottom");
   }
   return warnings;
 }
@@ -62,12 +75,16 @@ Failure OpenOutputs(const RenderOptions& options, const RenderPlan& plan,
                                 : std::nullopt));
         break;
       default: {
-        VideoSettings video{output.kind,           plan.size.width,    plan.size.height, plan.rate,
-                            options.premultiplied, options.background, std::nullopt};
-        const bool carriesAudio = output.kind == OutputKind::kMp4 ||
-                                  output.kind == OutputKind::kMovProRes ||
-                                  output.kind == OutputKind::kMovHap;
-        if (carriesAudio && context.audio) {
+        VideoSettings video;
+        video.kind = output.kind;
+        video.width = plan.size.width;
+        video.height = plan.size.height;
+        video.rate = plan.rate;
+        video.premultiplied = options.premultiplied;
+        video.background = options.background;
+        video.crf = options.crf;
+        video.speed = options.speed;
+        if (IsVideo(output.kind) && context.audio) {
           video.audio = context.audio;
           described += " with audio";
         }

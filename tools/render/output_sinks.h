@@ -23,7 +23,7 @@ struct OutputSinks {
 };
 
 struct OutputContext {
-  std::optional<AudioPlan> audio;  // the input's audio, for .mov and .mp4
+  std::optional<AudioPlan> audio;  // the input's audio, for .mov, .mp4 and .webm
   std::int64_t numberOffset = 0;   // with --keep-numbers: the input's number of frame 0
 };
 

@@ -13,6 +13,14 @@ extern "C" {
 namespace kiv::render {
 namespace {
 
+// H.264 at the quality x264 picks by itself: the demo with the showcase look
+// at 640x360 takes 0.9 Mb/s, where 18 gave 1.5 Mb/s for a difference hard to
+// see. H.265's 28 is x265's own default, about the same look; VP9's 32 is in
+// the range its makers give for HD.
+constexpr int kDefaultX264Crf = 23;
+constexpr int kDefaultX265Crf = 28;
+constexpr int kDefaultVp9Crf = 32;
+
 struct Encoding {
   const char* container;
   const char* codec;
@@ -21,14 +29,74 @@ struct Encoding {
 
 Encoding EncodingFor(OutputKind kind) {
   switch (kind) {
+    case OutputKind::kMovProRes422Hq:
+      return {"mov", "prores_ks", AV_PIX_FMT_YUV422P10LE};
     case OutputKind::kMovHap:
+    case OutputKind::kMovHapAlpha:
+    case OutputKind::kMovHapQ:
       return {"mov", "hap", AV_PIX_FMT_RGBA};
     case OutputKind::kMp4:
       return {"mp4", "libx264", AV_PIX_FMT_YUV420P};
+    case OutputKind::kMp4H265:
+      return {"mp4", "libx265", AV_PIX_FMT_YUV420P};
+    case OutputKind::kWebmVp9:
+      return {"webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P};
     case OutputKind::kGif:
       return {"gif", "gif", AV_PIX_FMT_PAL8};
     default:
       return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE};
+  }
+}
+
+// The encoder's own options for `kind`.
+void SetEncoderOptions(const VideoSettings& settings, AVCodecContext& c, AVDictionary** options) {
+  const std::string speed = settings.speed.empty() ? "medium" : settings.speed;
+  switch (settings.kind) {
+    case OutputKind::kMovProRes:
+    case OutputKind::kMovProResXq: {
+      const bool xq = settings.kind == OutputKind::kMovProResXq;
+      c.profile = xq ? FF_PROFILE_PRORES_XQ : FF_PROFILE_PRORES_4444;
+      av_dict_set(options, "profile", xq ? "4444xq" : "4444", 0);
+      av_dict_set(options, "vendor", "apl0", 0);
+      av_dict_set(options, "alpha_bits", "16", 0);
+      break;
+    }
+    case OutputKind::kMovProRes422Hq:
+      c.profile = FF_PROFILE_PRORES_HQ;
+      av_dict_set(options, "profile", "hq", 0);
+      av_dict_set(options, "vendor", "apl0", 0);
+      break;
+    case OutputKind::kMovHap:
+      av_dict_set(options, "format", "hap", 0);
+      break;
+    case OutputKind::kMovHapAlpha:
+      av_dict_set(options, "format", "hap_alpha", 0);
+      break;
+    case OutputKind::kMovHapQ:
+      av_dict_set(options, "format", "hap_q", 0);
+      break;
+    case OutputKind::kMp4:
+      av_dict_set(options, "preset", speed.c_str(), 0);
+      av_dict_set_int(options, "crf", settings.crf.value_or(kDefaultX264Crf), 0);
+      break;
+    case OutputKind::kMp4H265:
+      av_dict_set(options, "preset", speed.c_str(), 0);
+      av_dict_set_int(options, "crf", settings.crf.value_or(kDefaultX265Crf), 0);
+      // x265 prints its settings on standard error otherwise.
+      av_dict_set(options, "x265-params", "log-level=error", 0);
+      // The tag QuickTime and Apple devices play.
+      c.codec_tag = MKTAG('h', 'v', 'c', '1');
+      break;
+    case OutputKind::kWebmVp9:
+      // Constant quality: a bit rate of 0 leaves the rate to --crf.
+      c.bit_rate = 0;
+      av_dict_set_int(options, "crf", settings.crf.value_or(kDefaultVp9Crf), 0);
+      av_dict_set(options, "deadline", "good", 0);
+      av_dict_set(options, "cpu-used", "4", 0);
+      av_dict_set(options, "row-mt", "1", 0);
+      break;
+    default:
+      break;
   }
 }
 
@@ -73,23 +141,7 @@ class VideoWriter final : public FrameSink {
       c.color_range = AVCOL_RANGE_MPEG;
     }
     AVDictionary* options = nullptr;
-    switch (settings.kind) {
-      case OutputKind::kMovProRes:
-        c.profile = FF_PROFILE_PRORES_4444;
-        av_dict_set(&options, "profile", "4444", 0);
-        av_dict_set(&options, "vendor", "apl0", 0);
-        av_dict_set(&options, "alpha_bits", "16", 0);
-        break;
-      case OutputKind::kMovHap:
-        av_dict_set(&options, "format", "hap_alpha", 0);
-        break;
-      case OutputKind::kMp4:
-        av_dict_set(&options, "preset", "medium", 0);
-        av_dict_set(&options, "crf", "18", 0);
-        break;
-      default:
-        break;
-    }
+    SetEncoderOptions(settings, c, &options);
     status = avcodec_open2(codec_.get(), codec, &options);
     av_dict_free(&options);
     if (status < 0)
@@ -107,9 +159,10 @@ class VideoWriter final : public FrameSink {
       if (status < 0) return Failed("cannot create '" + path + "'", status, error);
     }
     AVDictionary* muxing = nullptr;
-    if (settings.kind == OutputKind::kMp4)
-      av_dict_set(&muxing, "movflags", "+faststart+write_colr", 0);
-    if (settings.kind == OutputKind::kMovProRes) av_dict_set(&muxing, "movflags", "+write_colr", 0);
+    const std::string container = encoding.container;
+    if (container == "mp4") av_dict_set(&muxing, "movflags", "+faststart+write_colr", 0);
+    if (container == "mov" && c.pix_fmt != AV_PIX_FMT_RGBA)
+      av_dict_set(&muxing, "movflags", "+write_colr", 0);
     status = avformat_write_header(format_, &muxing);
     av_dict_free(&muxing);
     if (status < 0) return Failed("cannot write the file header", status, error);

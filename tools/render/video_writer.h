@@ -1,6 +1,6 @@
 #pragma once
-// Video outputs through FFmpeg: ProRes 4444 or HAP Alpha in .mov, H.264 in .mp4,
-// and GIF.
+// Video outputs through FFmpeg: ProRes and HAP in .mov, H.264 and H.265 in .mp4,
+// VP9 with alpha in .webm, and GIF.
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +20,9 @@ struct VideoSettings {
   FrameRate rate;
   bool premultiplied = false;      // keep the premultiplied colour (alpha formats)
   Rgb background;                  // under the picture and in the padding (opaque formats)
-  std::optional<AudioPlan> audio;  // .mov and .mp4: the input's audio to carry over
+  std::optional<AudioPlan> audio;  // .mov, .mp4, .webm: the input's audio to carry over
+  std::optional<int> crf;          // H.264, H.265, VP9; none: the encoder's default here
+  std::string speed;               // H.264, H.265 speed preset; empty: medium
 };
 
 // Writes to `path` (the container is chosen by the kind, not the file name, so

@@ -1,0 +1,117 @@
+# A clip bank through kiv-batch: three inputs (one of them broken) times two
+# looks with -j 2. The broken input's two jobs fail with their logs shown, the
+# other four finish; a rerun skips those four and never takes a partial file for
+# a finished one. The same bank through a stand-in ssh on two machines, and the
+# Slurm script's task run by hand from the printed job list.
+# Arguments: the render test's, then KIV_BATCH SLURM_SCRIPT.
+source "$(dirname "$0")/render_test_lib.sh"
+BATCH=$7
+SLURM=$8
+
+mkdir in
+"$CHECK" holed in/holed.png 64 36 >/dev/null || fail "making the picture"
+"$MEDIA" clip in/clip.mp4 0.4 none || fail "making the clip"
+head -c 4000 /dev/zero | tr '\0' 'x' >in/broken.mov
+cat >bank.json <<'JSON'
+{
+  "inputs": "in/",
+  "looks": ["paper", "colour"],
+  "output": "out/{input}_{look}.mov",
+  "render": {"size": "64x36", "frames": 3}
+}
+JSON
+good=(out/clip_colour.mov out/clip_paper.mov out/holed_colour.mov out/holed_paper.mov)
+
+"$BATCH" bank.json -j 2 2>log.txt
+status=$?
+((status == 1)) || fail "a bank with failed jobs exits $status, not 1"
+grep -q '^kiv-batch: 4 done, 0 skipped, 2 failed in ' log.txt || fail "first summary: $(cat log.txt)"
+for look in paper colour; do
+  grep -q "^kiv-batch: failed: broken.mov with the look $look -> .*/out/broken_$look.mov (exit code 3); its log .*broken_$look.mov.log:" log.txt ||
+    fail "the failure of broken.mov with $look is not reported: $(cat log.txt)"
+done
+(($(grep -c "kiv-render: error: cannot read '.*broken.mov'" log.txt) == 2)) ||
+  fail "the failed jobs' logs are not shown: $(cat log.txt)"
+for file in "${good[@]}"; do
+  [[ $(probe_value "$file" video frames) == 3 ]] || fail "$file is not a 3-frame clip"
+done
+[[ ! -e out/broken_paper.mov && ! -e out/broken_colour.mov ]] || fail "a failed job left an output"
+(($(wc -l <bank.logs/joblog.tsv) == 7)) || fail "parallel did not log six jobs"
+# The same input with two looks gives two different clips.
+"$MEDIA" frames out/holed_paper.mov 'paper_%d.png' >/dev/null && "$MEDIA" frames out/holed_colour.mov 'colour_%d.png' >/dev/null
+"$CHECK" same paper_2.png colour_2.png && fail "the two looks rendered the same frames"
+
+# A rerun skips the finished outputs, untouched, and tries the failed jobs again.
+touch -d '2001-01-01' "${good[@]}"
+"$BATCH" bank.json -j 2 2>log.txt
+(($? == 1)) || fail "the rerun does not exit 1"
+grep -q '^kiv-batch: 0 done, 4 skipped, 2 failed in ' log.txt || fail "rerun summary: $(cat log.txt)"
+for file in "${good[@]}"; do
+  [[ $(stat -c %Y "$file") == $(date -d '2001-01-01' +%s) ]] || fail "$file was rendered again"
+done
+
+# A job stopped half way leaves only kiv-render's hidden partial file: not done.
+rm out/clip_paper.mov
+head -c 1000 /dev/zero >out/.clip_paper.mov.kiv-partial-1234
+"$BATCH" bank.json -j 2 2>log.txt
+grep -q '^kiv-batch: 1 done, 3 skipped, 2 failed in ' log.txt || fail "partial rerun: $(cat log.txt)"
+[[ $(probe_value out/clip_paper.mov video frames) == 3 ]] || fail "the stopped job was not rendered again"
+rm -f out/.clip_paper.mov.kiv-partial-1234
+
+# Once the broken input is gone, every job has succeeded: exit 0.
+rm in/broken.mov
+"$BATCH" bank.json 2>log.txt || fail "a complete bank exits non-zero: $(cat log.txt)"
+grep -q '^kiv-batch: 0 done, 4 skipped, 0 failed in ' log.txt || fail "complete summary: $(cat log.txt)"
+
+# The job list for a cluster: one kiv-render command a line, finished jobs left
+# out; the Slurm script's task N runs line N.
+rm -r out
+"$BATCH" bank.json --list >jobs.txt 2>log.txt || fail "--list: $(cat log.txt)"
+(($(wc -l <jobs.txt) == 4)) || fail "the list does not hold four jobs: $(cat jobs.txt)"
+grep -q 'kiv-batch: 4 jobs to run, 0 skipped' log.txt || fail "--list summary: $(cat log.txt)"
+[[ ! -e out/clip_paper.mov ]] || fail "--list rendered something"
+line=$(sed -n 3p jobs.txt)
+[[ $line == *"--look paper"*"-o $PWD/out/holed_paper.mov" ]] || fail "line 3 is not holed with paper: $line"
+SLURM_ARRAY_TASK_ID=3 bash "$SLURM" jobs.txt 2>log.txt || fail "the Slurm task failed: $(cat log.txt)"
+[[ $(probe_value out/holed_paper.mov video frames) == 3 ]] || fail "the Slurm task did not render line 3"
+(($(ls out | wc -l) == 1)) || fail "the Slurm task rendered more than its line: $(ls out)"
+SLURM_ARRAY_TASK_ID=9 bash "$SLURM" jobs.txt 2>log.txt
+(($? == 2)) && grep -q 'has no line 9' log.txt || fail "a task past the list: $(cat log.txt)"
+"$BATCH" bank.json --list >jobs.txt 2>log.txt
+(($(wc -l <jobs.txt) == 3)) || fail "the list still holds the finished job"
+
+# Several machines through GNU parallel's ssh login file: a stand-in ssh runs
+# the remote command here and notes the machine.
+cat >fake-ssh <<'SH'
+#!/usr/bin/env bash
+while [[ $1 == -* ]]; do shift; done
+echo "$1" >>"$(dirname "$0")/machines-used.txt"
+shift
+[[ $1 == -- ]] && shift
+exec bash -c "$*"
+SH
+chmod +x fake-ssh
+printf '1/nodeA\n1/nodeB\n' >machines.txt
+rm -r out
+PARALLEL_SSH=$PWD/fake-ssh "$BATCH" bank.json --sshloginfile machines.txt 2>log.txt ||
+  fail "the bank over ssh: $(cat log.txt)"
+grep -q '^kiv-batch: 4 done, 0 skipped, 0 failed' log.txt || fail "ssh summary: $(cat log.txt)"
+[[ $(sort -u machines-used.txt | tr '\n' ' ') == "nodeA nodeB " ]] ||
+  fail "the jobs did not go to both machines: $(sort machines-used.txt | uniq -c)"
+for file in "${good[@]}"; do
+  [[ $(probe_value "$file" video frames) == 3 ]] || fail "$file (over ssh) is not a 3-frame clip"
+done
+
+# Bad manifests are usage errors naming the problem.
+check_refused() {
+  printf '%s' "$1" >bad.json
+  "$BATCH" bad.json 2>log.txt
+  (($? == 2)) && grep -q "$2" log.txt || fail "manifest $1: $(cat log.txt)"
+}
+check_refused '{"inputs": "in/", "looks": ["paper", "dusk"], "output": "o/{input}_{look}.mov"}' "dusk"
+check_refused '{"inputs": "none/*.mov", "output": "o/{input}.mov"}' "no input matches 'none/\*.mov'"
+check_refused '{"inputs": "in/", "looks": ["paper", "colour"], "output": "o/{input}.mov"}' "a name of its own"
+check_refused '{"inputs": "in/", "output": "o/{input}.mov", "render": {"fps": 0}}' 'bad "fps" 0'
+check_refused '{"inputs": "in/", "output": "o/{input}.mov", "speed": 1}' "unknown key 'speed'"
+
+finish
