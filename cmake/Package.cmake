@@ -1,9 +1,9 @@
-# The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview and kiv-bench
-# in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the looks in /usr/share/kiv/looks,
+# The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview, kiv-batch and
+# kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the looks in /usr/share/kiv/looks,
 # man pages made from the tools' --help. scripts/package runs cpack on this build.
 include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 
-set(kiv_packaged_tools kiv-render kiv-preview kiv-bench)
+set(kiv_packaged_tools kiv-render kiv-preview kiv-batch kiv-bench)
 install(TARGETS ${kiv_packaged_tools} RUNTIME DESTINATION ${KIV_INSTALL_BIN_DIR})
 # A plug-in is loaded, never run: no execute bits.
 # install(TARGETS), not FILES, so that CPack strips it with the tools.
@@ -15,6 +15,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR
 # Man pages from each tool's --help and --version.
 set(kiv-render_summary "apply the Kiv Sorvaneth video effect to pictures and clips")
 set(kiv-preview_summary "play pictures, clips or a webcam live through the Kiv Sorvaneth video effect")
+set(kiv-batch_summary "render a bank of clips and looks with kiv-render through GNU parallel")
 set(kiv-bench_summary "measure where a frame of the Kiv Sorvaneth video effect goes")
 find_program(KIV_HELP2MAN help2man)
 if(KIV_HELP2MAN)
@@ -61,7 +62,7 @@ set(CPACK_PACKAGE_NAME kiv-sorvaneth)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "torn-paper FFGL video effect: renderer, live preview, benchmark")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "torn-paper FFGL video effect: renderer, live preview, clip banks")
 set(CPACK_PACKAGE_DESCRIPTION
     "Kiv Sorvaneth is an FFGL 2.1 video effect: torn-paper strips that slide
 and flicker over a keyed subject, with subject mask, motion, optical-flow
@@ -69,8 +70,9 @@ physics, relief lighting and debris, on the GPU.
 .
 This package holds the Linux build of the plug-in and its tools: kiv-render
 applies the effect to pictures and clips from the command line, kiv-preview
-plays them through it in a window with a panel of its parameters, and
-kiv-bench measures where a frame goes. The named looks are in
+plays them through it in a window with a panel of its parameters, kiv-batch
+renders banks of clips and looks through GNU parallel, and kiv-bench measures
+where a frame goes. The named looks are in
 /usr/share/kiv/looks.")
 set(CPACK_PACKAGE_CONTACT ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KIV_PACKAGE_MAINTAINER})
@@ -78,6 +80,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# kiv-batch runs its jobs through GNU parallel, a program shlibdeps cannot see; the
+# list is added to what shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel")
 # libEGL loads the GL drivers (Mesa's, llvmpipe among them) at run time, where shlibdeps
 # cannot see them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")

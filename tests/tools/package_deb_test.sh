@@ -39,16 +39,16 @@ deb=$work/cpack/$deb_name
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version: $(dpkg-deb -f "$deb" Version)"
 [[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= '; do
+for library in 'parallel' 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= '; do
   grep -qF "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
 # Where everything goes.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >contents.txt
-expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-bench
+expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-batch /usr/bin/kiv-bench
   /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so
   /usr/share/man/man1/kiv-render.1.gz /usr/share/man/man1/kiv-preview.1.gz
-  /usr/share/man/man1/kiv-bench.1.gz
+  /usr/share/man/man1/kiv-batch.1.gz /usr/share/man/man1/kiv-bench.1.gz
   /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz)
 for look in "$looks"/*.json; do expected+=("/usr/share/kiv/looks/$(basename "$look")"); done
 for path in "${expected[@]}"; do
@@ -73,7 +73,7 @@ trap 'apt-get purge -y -q kiv-sorvaneth >>apt.log 2>&1' EXIT
 mkdir empty && cd empty || exit 1
 export PATH=/usr/local/bin:/usr/bin:/bin
 [[ $(command -v kiv-render) == /usr/bin/kiv-render ]] || fail "kiv-render on PATH is $(command -v kiv-render)"
-for tool in kiv-render kiv-preview kiv-bench; do
+for tool in kiv-render kiv-preview kiv-batch kiv-bench; do
   first=$("$tool" --version 2>&1 | head -1)
   [[ $first == "$tool $version" ]] || fail "$tool --version: '$first', not '$tool $version'"
 done
