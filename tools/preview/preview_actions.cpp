@@ -82,10 +82,10 @@ bool PreviewApp::OpenInput(const std::string& input) {
     return false;
   }
   const presets::FrameSize size = RenderSize(*feed);
-  std::string error;
-  if (!plugin_->Resize(size.width, size.height, &error)) {
-    messages_.Error(error);
-    return false;
+  // Queued ahead of the first frame of the new input; the render thread says
+  // if the plug-in refuses the size.
+  if (size.width != render_->Width() || size.height != render_->Height()) {
+    render_->Resize(size.width, size.height);
   }
   for (const std::string& warning : feed->Warnings()) messages_.Warning(warning);
   feed_ = std::move(feed);
@@ -157,7 +157,7 @@ void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
   }
   if (settings.background) panel_.background.colour = *settings.background;
   if (settings.size &&
-      (settings.size->width != plugin_->Width() || settings.size->height != plugin_->Height())) {
+      (settings.size->width != render_->Width() || settings.size->height != render_->Height())) {
     // The input is prepared at the plug-in's size: open it again at the new one.
     const std::string input = feed_->Input();
     OpenInput(input);
@@ -198,9 +198,10 @@ bool PreviewApp::WriteScreenshot() {
     std::fprintf(stderr, "kiv-preview: error: cannot write the screenshot: %s\n", error.c_str());
     return false;
   }
-  const PictureLayout layout =
-      LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-                     plugin_->Width(), plugin_->Height(), panel_.sideBySide);
+  const PictureLayout layout = LayOutPictures(
+      window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
+      shown_ ? shown_->width : render_->Width(), shown_ ? shown_->height : render_->Height(),
+      panel_.sideBySide);
   // Where the pictures are, so that scripts can find them in the screenshot.
   std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
               options_.screenshot.c_str(), image.width, image.height, layout.output.x,

@@ -1,6 +1,8 @@
 #pragma once
-// kiv-preview as a whole: the window, the plug-in drawing into it, the input
-// feeding it and the panel steering it, in one loop of window frames.
+// kiv-preview as a whole: the window, the plug-in drawing on its render thread,
+// the input feeding it and the panel steering it. The window's loop runs at the
+// display's pace whatever the plug-in's: it queues what the user does to the
+// render thread and shows the newest frame the thread has finished.
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +14,12 @@
 #include "tools/preview/messages.h"
 #include "tools/preview/panel_model.h"
 #include "tools/preview/panel_view.h"
-#include "tools/preview/plugin_host.h"
+#include "tools/preview/render_thread.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/preview_window.h"
 #include "tools/preview/stage_times.h"
 #include "tools/preview/transport.h"
+#include "tools/ffglhost/gl_resources.h"
 #include "tools/render/failure.h"
 
 namespace kiv::preview {
@@ -38,7 +41,10 @@ class PreviewApp {
   void HandleKeys();
   void HandleDrops();
   void HandleRequests(const PanelRequests& requests);
-  void DrawPluginFrame(double seconds);
+  void RequestFrame(double seconds);
+  void TakeFrame(double now);
+  GLuint ShownInputTexture();
+  void PrintSummary(double now) const;
   void UpdateFacts(double now);
   void SetTitle();
   bool Ended() const;
@@ -65,17 +71,21 @@ class PreviewApp {
   // GL owners after the window, so that they go first, while its context lives.
   std::unique_ptr<PreviewWindow> window_;
   std::unique_ptr<Compositor> compositor_;
-  std::unique_ptr<PluginHost> plugin_;
+  std::unique_ptr<host::InputTexture> shownInput_;  // the shown frame's input, for the side view
+  std::unique_ptr<RenderThread> render_;
   std::unique_ptr<PanelModel> model_;
-  std::unique_ptr<InputFeed> feed_;
+  // Shared with the frame requests queued to the render thread.
+  std::shared_ptr<InputFeed> feed_;
   std::unique_ptr<Transport> transport_;
   PanelState panel_;
   PanelFacts facts_;
   FrameRateMeter pluginRate_;
   FrameRateMeter windowRate_;
   std::string fatal_;  // the preview could not start: shown until the window closes
-  std::string lastDrawError_;
-  std::int64_t framesDrawn_ = 0;
+  std::optional<ShownFrame> shown_;
+  std::shared_ptr<const render::Image> shownInputPicture_;
+  std::int64_t windowFrames_ = 0;
+  double startSeconds_ = 0.0;
   int windowFramesSinceEnd_ = 0;
   bool screenshotWritten_ = false;
   int exitCode_ = 0;
