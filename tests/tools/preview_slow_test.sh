@@ -1,0 +1,59 @@
+# With a plug-in that takes 500 ms a frame, the window keeps its own pace: it
+# draws at 20 fps or more while the plug-in plays at 2, every key typed while the
+# plug-in draws takes effect, and Esc in the middle of a frame quits at once
+# with the plug-in torn down.
+source "$(dirname "$0")/preview_test_lib.sh"
+
+[[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
+if ! command -v xdotool >/dev/null 2>&1; then
+  [[ -z ${CI:-} ]] || fail "xdotool is missing (scripts/setup installs it)"
+  echo "xdotool not found: skipped" >&2
+  exit 77
+fi
+
+# Runs inside the virtual display: starts the preview, waits for its window,
+# gives it the keyboard, then runs the given xdotool steps and waits for the end.
+cat >drive.sh <<'SH'
+preview=$1 steps=$2
+shift 2
+"$preview" "$@" >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^kiv-preview: ' 2>/dev/null | head -1)
+  [[ -n $window ]] && break
+  sleep 0.2
+done
+[[ -n $window ]] || { kill "$pid"; echo "no window" >&2; exit 1; }
+xdotool windowfocus --sync "$window"
+eval "$steps"
+wait "$pid"
+SH
+
+# "kiv-preview: W window frames in S s (F fps), P plug-in frames (R fps); stopped at frame N (T s)"
+summary() { grep 'window frames in' err.txt; }
+field() { summary | sed -n "s/$1/\\1/p"; }
+
+# Plays in real time for three seconds, then quits with Esc while a frame is drawn.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash drive.sh "$KIV_PREVIEW" \
+  'sleep 3; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 160x90
+code=$?
+[[ $code -eq 0 ]] || fail "playing: kiv-preview exited $code: $(cat err.txt)"
+summary >/dev/null || fail "playing: no summary line: $(cat err.txt)"
+window_fps=$(field '.*window frames in [0-9.]* s (\([0-9.]*\) fps).*')
+plugin_frames=$(field '.*fps), \([0-9]*\) plug-in frames.*')
+awk -v f="$window_fps" 'BEGIN { exit !(f >= 20) }' || fail "the window drew at $window_fps fps: $(summary)"
+# Proof that the plug-in was slow all along: about two frames a second.
+[[ ${plugin_frames:-0} -ge 2 && ${plugin_frames:-99} -le 12 ]] ||
+  fail "the plug-in drew $plugin_frames frames in the run: $(summary)"
+
+# Paused frame by frame, 50 steps typed while the plug-in draws the frames they ask for.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash drive.sh "$KIV_PREVIEW" \
+  'sleep 1; xdotool key --delay 30 $(printf "Right %.0s" $(seq 50)); sleep 1; xdotool key Escape' \
+  --plugin "$SLOW_PLUGIN" --size 160x90 --clock frames --paused
+code=$?
+[[ $code -eq 0 ]] || fail "stepping: kiv-preview exited $code: $(cat err.txt)"
+stopped=$(field '.*stopped at frame \([0-9]*\) .*')
+[[ $stopped == 50 ]] || fail "50 steps typed, the preview stopped at frame ${stopped:-?}: $(summary)"
+plugin_frames=$(field '.*fps), \([0-9]*\) plug-in frames.*')
+[[ ${plugin_frames:-0} -ge 3 ]] || fail "the plug-in was not drawing while the keys came: $(summary)"
+finish
