@@ -60,10 +60,10 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
     chosen_.background = panel_.background.colour;
   }
   if (requests.loadPreset) LoadPresetFile(panel_.presetPath);
-  if (requests.loadLook) {
+  if (requests.loadLook >= 0) {
     const auto& looks = presets::BuiltInLooks();
-    if (panel_.look >= 0 && panel_.look < static_cast<int>(looks.size()))
-      LoadLook(looks[static_cast<std::size_t>(panel_.look)].name);
+    if (requests.loadLook < static_cast<int>(looks.size()))
+      LoadLook(looks[static_cast<std::size_t>(requests.loadLook)].name);
   }
   if (requests.savePreset) SavePreset();
   if (requests.copyRenderCommand) CopyRenderCommand();
@@ -108,7 +108,8 @@ void PreviewApp::LoadPresetFile(const std::string& path) {
     messages_.Error(error);
     return;
   }
-  panel_.presetPath = path;
+  // Saving goes back to the file loaded, unless it is one of the built-in looks.
+  if (LookPositionOf(preset.origin) < 0) panel_.presetPath = path;
   ApplyPreset(preset);
 }
 
@@ -140,6 +141,7 @@ void PreviewApp::ApplyPreset(const presets::Preset& preset) {
     }
   }
   model_->SetAll(all);
+  ShowLoaded(preset.origin);
   if (!preset.description.empty()) panel_.description = preset.description;
   ApplyRenderSettings(preset.render);
   messages_.Note("loaded " + preset.origin);
@@ -164,9 +166,30 @@ void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
   }
 }
 
+void PreviewApp::ShowLoaded(const std::string& origin) {
+  panel_.look = LookPositionOf(origin);
+  if (panel_.look < 0) panel_.loadedInstead = std::filesystem::path(origin).filename().string();
+}
+
 void PreviewApp::SavePreset() {
   std::string error;
-  if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), chosen_,
+  const std::filesystem::path target(panel_.presetPath);
+  // The project's looks/ is the tools' own (built into them): a tuned look is
+  // saved as the user's.
+  const std::filesystem::path folder = std::filesystem::absolute(target).parent_path();
+  if (folder.filename() == "looks" && LookPositionOf("looks/" + target.filename().string()) >= 0) {
+    messages_.Error("'" + panel_.presetPath + "' is a built-in look: save under another name (" +
+                    DefaultPresetPath() + ", say)");
+    return;
+  }
+  if (panel_.presetPath == DefaultPresetPath()) {
+    std::error_code code;
+    std::filesystem::create_directories(ConfigFolder(), code);
+  }
+  presets::RenderSettings saved = chosen_;
+  // The frame size suits this window and input; a preset fits any clip without it.
+  if (!panel_.saveSize) saved.size.reset();
+  if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), saved,
                       panel_.description, &error)) {
     messages_.Error(error);
     return;
@@ -184,6 +207,7 @@ void PreviewApp::CopyRenderCommand() {
   window_->SetClipboard(facts_.renderCommand);
   std::printf("%s\n", facts_.renderCommand.c_str());
   std::fflush(stdout);
+  messages_.Note("copied: " + facts_.renderCommand);
   if (feed_->Live()) {
     messages_.Warning("kiv-render cannot record a webcam: the command renders the demo subject");
   }

@@ -25,6 +25,20 @@ constexpr double kWindowFrameSeconds = 1.0 / 60.0;
 // panel has laid itself out with the final numbers.
 constexpr int kSettleFrames = 2;
 
+// kiv-render's error for an unknown name points at its --list-params; the
+// preview lists the names itself.
+render::Failure NamePreviewParameters(render::Failure failure,
+                                      const presets::ParameterTable& table) {
+  const std::string pointer = "(--list-params shows them all)";
+  const std::size_t at = failure.message.find(pointer);
+  if (at == std::string::npos) return failure;
+  std::string names;
+  for (const host::ParameterInfo& info : table) names += (names.empty() ? "" : ", ") + info.name;
+  failure.message.replace(at, pointer.size(), "; the preview's parameters are: " + names +
+                                                  " (the panel's tooltips say what each does)");
+  return failure;
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -130,7 +144,9 @@ render::Failure PreviewApp::Start() {
   asRendered.presets = options_.presets;
   asRendered.assignments = options_.assignments;
   render::ParameterPlan plan;
-  if (!render::PlanParameters(asRendered, render_->Parameters(), &plan, &failure)) return failure;
+  if (!render::PlanParameters(asRendered, render_->Parameters(), &plan, &failure)) {
+    return NamePreviewParameters(failure, render_->Parameters());
+  }
   for (const std::string& warning : plan.warnings) messages_.Warning(warning);
   model_->SetAll(plan.values);
   for (const std::string& warning : feed_->Warnings()) messages_.Warning(warning);
@@ -145,9 +161,12 @@ render::Failure PreviewApp::Start() {
   panel_.background.checkerboard = options_.checkerboard;
   panel_.background.colour = chosen_.background.value_or(presets::Colour{0, 0, 0});
   panel_.inputPath = feed_->Live() ? "" : options_.input;
-  for (std::size_t i = 0; i < options_.presets.size(); ++i) {
-    const std::string& origin = options_.presets[i].origin;
-    if (IsPresetPath(origin)) panel_.presetPath = origin;
+  panel_.presetPath = DefaultPresetPath();
+  for (const presets::Preset& preset : options_.presets) {
+    ShowLoaded(preset.origin);
+    if (LookPositionOf(preset.origin) < 0 && IsPresetPath(preset.origin)) {
+      panel_.presetPath = preset.origin;
+    }
   }
   facts_.stageTimesOn = stageTimesOn_ && tap_ != nullptr;
   feed_->Start(size.width, size.height);

@@ -54,6 +54,7 @@ class PreviewApp {
   void LoadLook(const std::string& name);
   void ApplyPreset(const presets::Preset& preset);
   void ApplyRenderSettings(const presets::RenderSettings& settings);
+  void ShowLoaded(const std::string& origin);
   void SavePreset();
   void CopyRenderCommand();
   bool WriteScreenshot();

@@ -1,6 +1,9 @@
 #include "tools/preview/preview_paths.h"
 
 #include <cctype>
+#include <cstdlib>
+
+#include "tools/presets/looks.h"
 
 namespace kiv::preview {
 
@@ -27,6 +30,28 @@ bool IsPresetPath(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".json";
+}
+
+std::filesystem::path ConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "kiv";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "kiv";
+  return std::filesystem::path(".kiv");
+}
+
+std::string DefaultPresetPath() { return (ConfigFolder() / "kiv_look.json").string(); }
+
+int LookPositionOf(const std::string& origin) {
+  const auto& looks = presets::BuiltInLooks();
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    presets::Preset look;
+    std::string error;
+    if (presets::LoadLook(looks[i].name, &look, &error) && look.origin == origin) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 }  // namespace kiv::preview
