@@ -56,4 +56,14 @@ stopped=$(field '.*stopped at frame \([0-9]*\) .*')
 [[ $stopped == 50 ]] || fail "50 steps typed, the preview stopped at frame ${stopped:-?}: $(summary)"
 plugin_frames=$(field '.*fps), \([0-9]*\) plug-in frames.*')
 [[ ${plugin_frames:-0} -ge 3 ]] || fail "the plug-in was not drawing while the keys came: $(summary)"
+
+# With --lighten, three seconds under 10 fps make the preview half size, three
+# more add Render Scale 50%; each step is said.
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash drive.sh "$KIV_PREVIEW" \
+  'sleep 9; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 160x90 --lighten
+code=$?
+[[ $code -eq 0 ]] || fail "lightening: kiv-preview exited $code: $(cat err.txt)"
+grep -qF "lighter preview: half size (80x45);" out.txt || fail "not made half size: $(cat out.txt)"
+grep -qF "lighter preview: half size (80x45), Render Scale 50%" out.txt ||
+  fail "Render Scale 50% did not follow: $(cat out.txt)"
 finish

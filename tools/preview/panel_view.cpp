@@ -27,7 +27,7 @@ constexpr float kMessageLines = 4.0f;
 
 // The status area: a fixed height at the top, so that nothing below it moves
 // under the mouse when a message comes or goes.
-void DrawStatus(const PanelFacts& facts, Messages* messages) {
+void DrawStatus(const PanelFacts& facts, Messages* messages, PanelRequests* requests) {
   const float line = ImGui::GetTextLineHeightWithSpacing();
   const float height = line * (2.0f + kMessageLines) + ImGui::GetStyle().WindowPadding.y * 2.0f;
   ImGui::BeginChild("status", ImVec2(0.0f, height), true);
@@ -46,6 +46,13 @@ void DrawStatus(const PanelFacts& facts, Messages* messages) {
     ImGui::TextUnformatted(line.c_str());
     ImGui::PopStyleColor();
   }
+  if (facts.lighterOffered) {
+    requests->makeLighter = ImGui::SmallButton("Lighter preview");
+    ImGui::SameLine();
+    requests->declineLighter = ImGui::SmallButton("Keep it");
+    if (facts.lighter) ImGui::SameLine();
+  }
+  if (facts.lighter) requests->fullPreview = ImGui::SmallButton("Full preview");
   const auto& shown = messages->Shown();
   for (std::size_t i = shown.size(); i-- > 0;) {  // the newest first
     ImGui::PushID(static_cast<int>(i));
@@ -220,7 +227,7 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   ImGui::SetNextWindowSize(ImVec2(width, height));
   ImGui::Begin("Kiv Sorvaneth", nullptr, kPanelFlags);
   ImGui::PushItemWidth(-110);
-  DrawStatus(facts, messages);
+  DrawStatus(facts, messages, &requests);
   DrawTransport(transport, state, facts, &requests);
   if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
     DrawParameterWidgets(*model);

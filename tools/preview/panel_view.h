@@ -30,6 +30,8 @@ struct PanelFacts {
   std::string renderCommand;  // the last one copied
   // Lasting states shown in the status area: a lighter preview, a recording.
   std::vector<std::string> statusLines;
+  bool lighterOffered = false;  // the plug-in is too slow: offer a lighter preview
+  bool lighter = false;         // the preview is lighter than chosen
   std::string fatal;          // set: the preview could not start; the panel says why
 };
 
@@ -60,6 +62,9 @@ struct PanelRequests {
   std::optional<presets::FrameRate> rate;  // a new frame rate was typed
   bool bpmChanged = false;
   bool backgroundChanged = false;
+  bool makeLighter = false;   // the offer taken
+  bool declineLighter = false;
+  bool fullPreview = false;   // back to the size and scale chosen
 };
 
 // Draws the panel as a fixed window at x .. x + width of a window `height` tall.

@@ -71,10 +71,16 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
   if (requests.openDemo && OpenInput("")) panel_.inputPath.clear();
   if (requests.openWebcam) OpenInput(kDefaultWebcam);
   if (requests.fullscreen) window_->ToggleFullscreen();
+  if (requests.makeLighter && Lighter(lightness_)) SetLightness(*Lighter(lightness_));
+  if (requests.declineLighter) {
+    lighterOffered_ = false;
+    lighterDeclined_ = true;
+  }
+  if (requests.fullPreview) SetLightness(Lightness::kFull);
   if (requests.quit) window_->RequestClose();
 }
 
-bool PreviewApp::OpenInput(const std::string& input) {
+bool PreviewApp::OpenInput(const std::string& input, bool fromStart) {
   render::Failure failure;
   auto feed = InputFeed::Open(input, DemoSize(), &failure);
   if (!feed) {
@@ -95,8 +101,10 @@ bool PreviewApp::OpenInput(const std::string& input) {
     panel_.fpsText = presets::FormatFrameRate(*feed_->Rate());
   }
   // A new input starts from its beginning.
-  transport_->Scrub(0.0);
-  messages_.Note("playing " + feed_->Describe());
+  if (fromStart) {
+    transport_->Scrub(0.0);
+    messages_.Note("playing " + feed_->Describe());
+  }
   SetTitle();
   return true;
 }

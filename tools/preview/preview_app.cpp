@@ -65,8 +65,9 @@ PreviewApp::~PreviewApp() {
 presets::FrameSize PreviewApp::DemoSize() const { return chosen_.size.value_or(render::kDemoSize); }
 
 presets::FrameSize PreviewApp::RenderSize(const InputFeed& feed) const {
-  if (chosen_.size) return *chosen_.size;
-  return {feed.Width(), feed.Height()};
+  presets::FrameSize size = chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+  if (lightness_ != Lightness::kFull) size = {(size.width + 1) / 2, (size.height + 1) / 2};
+  return size;
 }
 
 int PreviewApp::Run() {
@@ -196,7 +197,11 @@ void PreviewApp::Loop() {
     lastFrame = now;
 
     // Values moved since the last frame are queued ahead of the next one.
-    if (model_->SendChanges(*render_)) transport_->Redraw();
+    if (model_->SendChanges(*render_)) {
+      // A Render_Scale moved in the panel does not undo a lighter preview's.
+      if (lightness_ == Lightness::kHalfScale) SendRenderScale();
+      transport_->Redraw();
+    }
     TakeFrame(now);
     // One frame at a time: in real time the clock moves on meanwhile, so the
     // frames the plug-in cannot keep up with are skipped; frame by frame every
@@ -209,6 +214,7 @@ void PreviewApp::Loop() {
       exitCode_ = static_cast<int>(render::ExitCode::kRenderFailed);
     }
     for (const std::string& error : feed_->TakeErrors()) messages_.Error(error);
+    WatchPace(now);
     UpdateFacts(now);
 
     const int width = shown_ ? shown_->width : render_->Width();
@@ -236,6 +242,55 @@ void PreviewApp::Loop() {
     window_->Swap();
   }
   PrintSummary(SteadySeconds());
+}
+
+void PreviewApp::WatchPace(double now) {
+  const bool realTime =
+      transport_->Playing() && transport_->Mode() == ClockMode::kRealTime && !options_.frames;
+  if (!slowWatch_.Update(now, pluginRate_.PerSecond(now), realTime)) return;
+  if (!Lighter(lightness_)) return;
+  if (options_.lighten) {
+    SetLightness(*Lighter(lightness_));
+  } else if (!lighterOffered_ && !lighterDeclined_) {
+    lighterOffered_ = true;
+    messages_.Note("the plug-in draws under 10 frames a second: a lighter preview would keep up");
+  }
+}
+
+void PreviewApp::SetLightness(Lightness lightness) {
+  const bool sizeChanges = (lightness == Lightness::kFull) != (lightness_ == Lightness::kFull);
+  lightness_ = lightness;
+  lighterOffered_ = false;
+  slowWatch_.Reset();
+  // The input is prepared at the plug-in's size: open it again at the new one,
+  // where the clock stands.
+  if (sizeChanges) OpenInput(feed_->Input(), false);
+  SendRenderScale();
+  transport_->Redraw();
+  messages_.Note(lightness_ == Lightness::kFull ? "full preview again" : LightnessLine());
+}
+
+void PreviewApp::SendRenderScale() {
+  // Straight to the plug-in, past the panel: its value stays what the user set,
+  // and so do a saved preset and the copied command.
+  const int position = presets::FindParameter(model_->Table(), "Render_Scale");
+  if (position < 0) return;
+  const auto at = static_cast<std::size_t>(position);
+  const host::ParameterInfo& info = model_->Table()[at];
+  float value = model_->Value(at);
+  if (lightness_ == Lightness::kHalfScale) {
+    for (std::size_t option = 0; option < info.labels.size(); ++option) {
+      if (info.labels[option] == "50%") value = static_cast<float>(option);
+    }
+  }
+  render_->SendParameter(info.index, value);
+}
+
+std::string PreviewApp::LightnessLine() const {
+  std::string line = "lighter preview: half size (" + std::to_string(render_->Width()) + "x" +
+                     std::to_string(render_->Height()) + ")";
+  if (lightness_ == Lightness::kHalfScale) line += ", Render Scale 50%";
+  return line + "; saved presets and the copied command keep the full settings";
 }
 
 void PreviewApp::RequestFrame(double seconds) {
@@ -283,6 +338,10 @@ void PreviewApp::PrintSummary(double now) const {
 
 void PreviewApp::UpdateFacts(double now) {
   facts_.input = feed_->Describe();
+  facts_.lighterOffered = lighterOffered_;
+  facts_.lighter = lightness_ != Lightness::kFull;
+  facts_.statusLines.clear();
+  if (facts_.lighter) facts_.statusLines.push_back(LightnessLine());
   facts_.width = render_->Width();
   facts_.height = render_->Height();
   facts_.pluginFps = pluginRate_.PerSecond(now);

@@ -11,6 +11,7 @@
 #include "tools/preview/compositor.h"
 #include "tools/preview/frame_rate_meter.h"
 #include "tools/preview/input_feed.h"
+#include "tools/preview/lighter_preview.h"
 #include "tools/preview/messages.h"
 #include "tools/preview/panel_model.h"
 #include "tools/preview/panel_view.h"
@@ -49,7 +50,12 @@ class PreviewApp {
   void SetTitle();
   bool Ended() const;
 
-  bool OpenInput(const std::string& input);
+  // `fromStart`: a new input plays from its beginning; else the clock stays.
+  bool OpenInput(const std::string& input, bool fromStart = true);
+  void WatchPace(double now);
+  void SetLightness(Lightness lightness);
+  void SendRenderScale();
+  std::string LightnessLine() const;
   void LoadPresetFile(const std::string& path);
   void LoadLook(const std::string& name);
   void ApplyPreset(const presets::Preset& preset);
@@ -80,6 +86,10 @@ class PreviewApp {
   std::unique_ptr<Transport> transport_;
   PanelState panel_;
   PanelFacts facts_;
+  Lightness lightness_ = Lightness::kFull;
+  SlowPreviewWatch slowWatch_;
+  bool lighterOffered_ = false;
+  bool lighterDeclined_ = false;  // "Keep it": not offered again
   FrameRateMeter pluginRate_;
   FrameRateMeter windowRate_;
   std::string fatal_;  // the preview could not start: shown until the window closes

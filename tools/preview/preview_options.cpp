@@ -68,6 +68,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
   app.add_flag("--pass-times", parsed.passTimes,
                "Switch on the plug-in's pass timer (FX_PASS_TIMES) and show its stage times");
   app.add_flag("--paused", parsed.paused, "Start paused on the first frame");
+  app.add_flag("--lighten", parsed.lighten,
+               "When the plug-in stays under 10 fps, make the preview lighter at once (half "
+               "size, then Render Scale 50%) instead of offering it");
   auto* framesOption =
       app.add_option("--frames", frames, "Draw N frames on the frame-by-frame clock, then quit")
           ->type_name("N");
