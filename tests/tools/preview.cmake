@@ -16,7 +16,7 @@ if(TARGET kiv-preview)
   if(TARGET kiv_test_slow)
     set(preview_slow_plugin $<TARGET_FILE:kiv_test_slow>)
   endif()
-  foreach(name IN ITEMS screenshot loop host_values errors slow)
+  foreach(name IN ITEMS screenshot loop host_values errors slow record)
     add_test(NAME preview_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preview_${name}_test.sh
                      $<TARGET_FILE:kiv-preview> $<TARGET_FILE:kiv-render>

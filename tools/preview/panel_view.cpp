@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "tools/presets/looks.h"
@@ -167,6 +168,37 @@ void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) 
   ImGui::InputText("Description", &state->description);
 }
 
+void DrawRecord(PanelState* state, const PanelFacts& facts, PanelRequests* requests) {
+  ImGui::BeginDisabled(facts.recording);
+  ImGui::InputText("Record to", &state->recordPath);
+  // The format is the file's: picking one changes the extension.
+  static constexpr const char* kFormats[] = {".mp4", ".mov", ".gif"};
+  const std::filesystem::path path(state->recordPath);
+  std::string extension = path.extension().string();
+  ImGui::SetNextItemWidth(90);
+  if (ImGui::BeginCombo("Format", extension.c_str())) {
+    for (const char* format : kFormats) {
+      if (ImGui::Selectable(format, extension == format)) {
+        state->recordPath = std::filesystem::path(path).replace_extension(format).string();
+      }
+    }
+    ImGui::EndCombo();
+  }
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(".mp4 H.264 over the background, .mov ProRes 4444 with alpha, .gif");
+  }
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(120);
+  ImGui::DragFloat("Length", &state->recordSeconds, 0.1f, 0.1f, 600.0f, "%.1f s",
+                   ImGuiSliderFlags_AlwaysClamp);
+  ImGui::EndDisabled();
+  requests->record = ImGui::Button(facts.recording ? "Stop recording (R)" : "Record (R)");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("kiv-render renders the current settings in the background; the preview "
+                      "stays live.");
+  }
+}
+
 void DrawView(PanelState* state, PanelRequests* requests) {
   int checker = state->background.checkerboard ? 0 : 1;
   if (ImGui::RadioButton("Checkerboard", &checker, 0)) requests->backgroundChanged = true;
@@ -234,6 +266,9 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   }
   if (ImGui::CollapsingHeader("Looks and presets", ImGuiTreeNodeFlags_DefaultOpen)) {
     DrawPresets(state, model, &requests);
+  }
+  if (ImGui::CollapsingHeader("Record", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawRecord(state, facts, &requests);
   }
   if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) DrawView(state, &requests);
   if (ImGui::CollapsingHeader("Input")) DrawInput(state, &requests);

@@ -32,6 +32,7 @@ struct PanelFacts {
   std::vector<std::string> statusLines;
   bool lighterOffered = false;  // the plug-in is too slow: offer a lighter preview
   bool lighter = false;         // the preview is lighter than chosen
+  bool recording = false;       // kiv-render is recording in the background
   std::string fatal;          // set: the preview could not start; the panel says why
 };
 
@@ -47,6 +48,8 @@ struct PanelState {
   std::string inputPath;
   int look = -1;  // the built-in look loaded last; -1: none, or a preset since
   std::string loadedInstead = "(none)";  // shown in the look menu when no look is loaded
+  std::string recordPath;                 // where Record writes; its extension is the format
+  float recordSeconds = 4.0f;
 };
 
 struct PanelRequests {
@@ -65,6 +68,7 @@ struct PanelRequests {
   bool makeLighter = false;   // the offer taken
   bool declineLighter = false;
   bool fullPreview = false;   // back to the size and scale chosen
+  bool record = false;        // start a recording, or stop the one running
 };
 
 // Draws the panel as a fixed window at x .. x + width of a window `height` tall.

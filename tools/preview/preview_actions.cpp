@@ -29,6 +29,9 @@ void PreviewApp::HandleKeys() {
       case Key::kFullscreen:
         window_->ToggleFullscreen();
         break;
+      case Key::kRecord:
+        ToggleRecording();
+        break;
       case Key::kQuit:
         window_->RequestClose();
         break;
@@ -77,6 +80,7 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
     lighterDeclined_ = true;
   }
   if (requests.fullPreview) SetLightness(Lightness::kFull);
+  if (requests.record) ToggleRecording();
   if (requests.quit) window_->RequestClose();
 }
 
@@ -219,6 +223,60 @@ void PreviewApp::CopyRenderCommand() {
   if (feed_->Live()) {
     messages_.Warning("kiv-render cannot record a webcam: the command renders the demo subject");
   }
+}
+
+void PreviewApp::ToggleRecording() {
+  if (record_) {
+    record_->Stop();
+    return;
+  }
+  // The panel's values and the render settings chosen, through the preset
+  // writer kiv-render reads back: whatever a preset carries reaches the take.
+  // The lighter preview's size and scale are the preview's alone.
+  std::error_code code;
+  std::filesystem::create_directories(ConfigFolder(), code);
+  const std::string presetPath = (ConfigFolder() / "recording.json").string();
+  std::string error;
+  if (!SavePresetFile(presetPath, model_->Table(), model_->Values(), chosen_, panel_.description,
+                      &error)) {
+    messages_.Error("cannot record: " + error);
+    return;
+  }
+  if (feed_->Live()) {
+    messages_.Warning("kiv-render cannot record a webcam: the recording renders the demo subject");
+  }
+  const std::vector<std::string> arguments =
+      RecordArguments(RenderProgramPath(), feed_->Live() ? "" : feed_->Input(), presetPath,
+                      panel_.recordSeconds, panel_.recordPath);
+  auto job = std::make_unique<RecordJob>();
+  if (!job->Start(arguments, &error)) {
+    messages_.Error("cannot record: " + error);
+    return;
+  }
+  record_ = std::move(job);
+  recordOutput_ = panel_.recordPath;
+  std::string command;
+  for (const std::string& argument : arguments) command += (command.empty() ? "" : " ") + argument;
+  messages_.Note("recording: " + command);
+}
+
+void PreviewApp::WatchRecording() {
+  if (!record_) return;
+  const std::optional<int> code = record_->ExitCode();
+  if (!code) return;
+  const std::string last = record_->LastLine();
+  if (*code == 0) {
+    messages_.Note("recorded " + recordOutput_ + (last.empty() ? "" : " (" + last + ")"));
+  } else if (*code == 130) {
+    messages_.Warning("recording of " + recordOutput_ + " stopped; nothing written");
+  } else {
+    // kiv-render's own words say why (a bad value, an output it cannot write).
+    std::string why;
+    for (const std::string& line : record_->Lines()) why += (why.empty() ? "" : "; ") + line;
+    messages_.Error("recording " + recordOutput_ + " failed (kiv-render exit " +
+                    std::to_string(*code) + ")" + (why.empty() ? "" : ": " + why));
+  }
+  record_.reset();
 }
 
 bool PreviewApp::WriteScreenshot() {

@@ -8,6 +8,7 @@
 
 #include "tools/preview/layout.h"
 #include "tools/preview/preview_paths.h"
+#include "tools/preview/render_command.h"
 #include "tools/render/ffmpeg_util.h"
 #include "tools/render/parameter_plan.h"
 #include "tools/render/render_plan.h"
@@ -53,6 +54,8 @@ PreviewApp::~PreviewApp() {
   // The render thread first (it finishes the frame under way and tears the
   // plug-in down in its own context), then the input's thread, then the
   // window's GL owners while its context lives.
+  // A recording still running is interrupted: kiv-render leaves no partial file.
+  record_.reset();
   shown_.reset();
   render_.reset();
   feed_.reset();
@@ -163,6 +166,10 @@ render::Failure PreviewApp::Start() {
   panel_.background.colour = chosen_.background.value_or(presets::Colour{0, 0, 0});
   panel_.inputPath = feed_->Live() ? "" : options_.input;
   panel_.presetPath = DefaultPresetPath();
+  panel_.recordPath = !options_.recordTo.empty()
+                          ? options_.recordTo
+                          : DefaultRenderOutput(feed_->Live() ? "" : options_.input, feed_->Live());
+  panel_.recordSeconds = static_cast<float>(options_.recordSeconds);
   for (const presets::Preset& preset : options_.presets) {
     ShowLoaded(preset.origin);
     if (LookPositionOf(preset.origin) < 0 && IsPresetPath(preset.origin)) {
@@ -215,6 +222,7 @@ void PreviewApp::Loop() {
     }
     for (const std::string& error : feed_->TakeErrors()) messages_.Error(error);
     WatchPace(now);
+    WatchRecording();
     UpdateFacts(now);
 
     const int width = shown_ ? shown_->width : render_->Width();
@@ -342,6 +350,12 @@ void PreviewApp::UpdateFacts(double now) {
   facts_.lighter = lightness_ != Lightness::kFull;
   facts_.statusLines.clear();
   if (facts_.lighter) facts_.statusLines.push_back(LightnessLine());
+  facts_.recording = record_ != nullptr;
+  if (record_) {
+    const std::string line = record_->LastLine();
+    facts_.statusLines.push_back("recording " + recordOutput_ + ": " +
+                                 (line.empty() ? "starting" : line));
+  }
   facts_.width = render_->Width();
   facts_.height = render_->Height();
   facts_.pluginFps = pluginRate_.PerSecond(now);

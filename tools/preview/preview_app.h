@@ -18,6 +18,7 @@
 #include "tools/preview/render_thread.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/preview_window.h"
+#include "tools/preview/record_job.h"
 #include "tools/preview/stage_times.h"
 #include "tools/preview/transport.h"
 #include "tools/ffglhost/gl_resources.h"
@@ -63,6 +64,8 @@ class PreviewApp {
   void ShowLoaded(const std::string& origin);
   void SavePreset();
   void CopyRenderCommand();
+  void ToggleRecording();
+  void WatchRecording();
   bool WriteScreenshot();
 
   presets::FrameSize RenderSize(const InputFeed& feed) const;
@@ -93,6 +96,8 @@ class PreviewApp {
   FrameRateMeter pluginRate_;
   FrameRateMeter windowRate_;
   std::string fatal_;  // the preview could not start: shown until the window closes
+  std::unique_ptr<RecordJob> record_;  // kiv-render in the background
+  std::string recordOutput_;
   std::optional<ShownFrame> shown_;
   std::shared_ptr<const render::Image> shownInputPicture_;
   std::int64_t windowFrames_ = 0;

@@ -125,6 +125,9 @@ void PreviewWindow::OnKey(GLFWwindow* window, int key, int, int action, int) {
     case GLFW_KEY_F:
       if (!repeat) self->keys_.push_back(Key::kFullscreen);
       break;
+    case GLFW_KEY_R:
+      if (!repeat) self->keys_.push_back(Key::kRecord);
+      break;
     case GLFW_KEY_ESCAPE:
       if (!repeat) self->keys_.push_back(Key::kQuit);
       break;

@@ -12,7 +12,7 @@ struct GLFWwindow;
 
 namespace kiv::preview {
 
-enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kQuit };
+enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kRecord, kQuit };
 
 class PreviewWindow {
  public:

@@ -136,12 +136,12 @@ void RecordJob::Stop() {
 }
 
 std::vector<std::string> RecordArguments(const std::string& program, const std::string& input,
-                                         const std::string& presetPath, double seconds,
+                                         const std::string& presetPath, float seconds,
                                          const std::string& output) {
   std::vector<std::string> arguments = {program};
   if (!input.empty()) arguments.push_back(input);
   arguments.insert(arguments.end(), {"--preset", presetPath, "--duration",
-                                     presets::FormatDouble(seconds), "-o", output});
+                                     presets::FormatFloat(seconds), "-o", output});
   return arguments;
 }
 

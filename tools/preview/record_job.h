@@ -50,7 +50,7 @@ class RecordJob {
 // kiv-render's arguments for a recording: `input` (empty: the demo subject)
 // through the preset file at `presetPath`, `seconds` long, to `output`.
 std::vector<std::string> RecordArguments(const std::string& program, const std::string& input,
-                                         const std::string& presetPath, double seconds,
+                                         const std::string& presetPath, float seconds,
                                          const std::string& output);
 
 }  // namespace kiv::preview
