@@ -8,6 +8,11 @@ if ! command -v xdotool >/dev/null 2>&1; then
   echo "xdotool not found: skipped" >&2
   exit 77
 fi
+# One virtual display for every run of this test: each xvfb-run of its own
+# would race other tests for a display number.
+if [[ -z ${KIV_IN_XVFB:-} ]]; then
+  KIV_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
 # The still is 64x36; the preview is asked for 48x28, which only the preset tells kiv-render.
 "$CHECK" still still.png 64 36
 
@@ -32,7 +37,7 @@ xdotool key Escape
 wait "$pid"
 SH
 export XDG_CONFIG_HOME=$PWD/config
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash drive.sh "$KIV_PREVIEW" still.png \
+bash drive.sh "$KIV_PREVIEW" still.png \
   --size 48x28 --set Strips=7 --set Tear=0.25 --record-to take.mov --record-length 0.2
 code=$?
 [[ $code -eq 0 ]] || fail "kiv-preview exited $code: $(cat err.txt)"
