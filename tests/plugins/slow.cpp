@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kMaskPresetFullFrame = 2;
 constexpr auto kFrameTime = std::chrono::milliseconds(500);
-constexpr const char* kDrawLevel =
-    "void main()\n{\n\tfragColor = vec4( vec3( Level ), 1.0 );\n}\n";
+constexpr const char* kDrawLevel = "void main()\n{\n\tfragColor = vec4( vec3( Level ), 1.0 );\n}\n";
 
 class Slow : public FXBase {
  public:

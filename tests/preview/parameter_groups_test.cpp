@@ -26,7 +26,8 @@ presets::ParameterTable RealTable() {
   return instance ? test::Plugin().Parameters(instance->Handle()) : presets::ParameterTable{};
 }
 
-std::vector<std::string> NamesIn(const ParameterGroup& group, const presets::ParameterTable& table) {
+std::vector<std::string> NamesIn(const ParameterGroup& group,
+                                 const presets::ParameterTable& table) {
   std::vector<std::string> names;
   for (std::size_t position : group.positions) names.push_back(table[position].name);
   return names;
@@ -38,8 +39,8 @@ TEST(ParameterGroupsTest, TheRealPlugInsParametersFallIntoTheGroupsInOrder) {
   const std::vector<ParameterGroup> groups = GroupParameters(table);
   std::vector<std::string> order;
   for (const ParameterGroup& group : groups) order.push_back(group.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"Strips", "Look", "Motion", "Debris", "Subject",
-                                             "Render"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"Strips", "Look", "Motion", "Debris", "Subject", "Render"}));
 
   // The members the panel promises, by name.
   const std::map<std::string, std::set<std::string>> expected = {
@@ -68,9 +69,9 @@ TEST(ParameterGroupsTest, APlugInsOwnGroupsWinAndUnknownParametersAreTheEffects)
     const char* shown;
   };
   const Case cases[] = {
-      {"Mix", "", "Look"},                // the table
-      {"Mix", "Blend", "Blend"},          // the plug-in's word wins
-      {"Swirl", "", kEffectGroup},        // unknown to the table
+      {"Mix", "", "Look"},          // the table
+      {"Mix", "Blend", "Blend"},    // the plug-in's word wins
+      {"Swirl", "", kEffectGroup},  // unknown to the table
       {"Render_Scale", "", "Render"},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 
 #include <cmath>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "host/ffgl_records.h"

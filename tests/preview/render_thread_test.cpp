@@ -1,6 +1,8 @@
 // The preview's render thread against a plug-in that takes 500 ms a frame: what
 // the window queues while a frame is under way reaches the next frame, in order,
 // and quitting in the middle of a frame leaves no GL object behind.
+#include "tools/preview/render_thread.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 
 #include "gl/objects.h"
 #include "support/gl_test_env.h"
-#include "tools/preview/render_thread.h"
 
 namespace kiv::preview {
 namespace {

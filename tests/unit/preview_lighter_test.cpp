@@ -1,9 +1,9 @@
 // When the preview offers a lighter picture: the plug-in's rate below 10 fps for
 // three seconds of real-time play, and not for a moment's dip, a pause or a
 // frame-by-frame run. The steps go half size, then Render_Scale 50% too.
-#include "tools/preview/lighter_preview.h"
-
 #include <gtest/gtest.h>
+
+#include "tools/preview/lighter_preview.h"
 
 namespace kiv::preview {
 namespace {

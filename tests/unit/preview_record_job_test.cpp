@@ -1,14 +1,14 @@
 // A recording in the background: the program runs on a terminal of its own, so
 // a progress bar drawn with carriage returns reaches the status area line by
 // line, its exit code comes back, and Stop interrupts it as Ctrl+C would.
-#include "tools/preview/record_job.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/preview/record_job.h"
 
 namespace kiv::preview {
 namespace {
@@ -44,8 +44,8 @@ TEST(RecordJobTest, AProgressBarOnATerminalIsReadLineByLine) {
 TEST(RecordJobTest, StopInterruptsAsCtrlCWould) {
   RecordJob job;
   std::string error;
-  ASSERT_TRUE(job.Start({"/bin/sh", "-c", "trap 'exit 130' INT; while :; do sleep 0.05; done"},
-                        &error))
+  ASSERT_TRUE(
+      job.Start({"/bin/sh", "-c", "trap 'exit 130' INT; while :; do sleep 0.05; done"}, &error))
       << error;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(job.Running());

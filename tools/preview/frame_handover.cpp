@@ -14,8 +14,8 @@ host::HostFramebuffer* FrameHandover::BeginDraw(int width, int height) {
   Slot* chosen = nullptr;
   for (const auto& slot : slots_) {
     if (slot->state != State::kFree) continue;
-    if (chosen == nullptr || (slot->target && slot->target->Width() == width &&
-                              slot->target->Height() == height)) {
+    if (chosen == nullptr ||
+        (slot->target && slot->target->Width() == width && slot->target->Height() == height)) {
       chosen = slot.get();
     }
   }

@@ -23,9 +23,9 @@ struct ShownFrame {
   GLuint texture = 0;
   int width = 0;
   int height = 0;
-  double seconds = 0.0;                           // its host time
+  double seconds = 0.0;                          // its host time
   std::shared_ptr<const render::Image> picture;  // the input the plug-in received
-  std::uint64_t serial = 0;                       // counts finished frames from 1
+  std::uint64_t serial = 0;                      // counts finished frames from 1
 };
 
 class FrameHandover {
@@ -56,8 +56,8 @@ class FrameHandover {
   struct Slot {
     std::unique_ptr<host::HostFramebuffer> target;
     State state = State::kFree;
-    FenceSync drawn;      // set by the render thread when the frame is finished
-    FenceSync released;   // set by the window when it stops showing the frame
+    FenceSync drawn;     // set by the render thread when the frame is finished
+    FenceSync released;  // set by the window when it stops showing the frame
     ShownFrame frame;
   };
 

@@ -140,8 +140,8 @@ void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) 
   if (!looks.empty()) {
     // Shows the look loaded last, or what was loaded instead of one.
     const bool aLook = state->look >= 0 && state->look < static_cast<int>(looks.size());
-    const std::string shown = aLook ? looks[static_cast<std::size_t>(state->look)].name
-                                    : state->loadedInstead;
+    const std::string shown =
+        aLook ? looks[static_cast<std::size_t>(state->look)].name : state->loadedInstead;
     ImGui::SetNextItemWidth(160);
     if (ImGui::BeginCombo("Look", shown.c_str())) {
       for (std::size_t i = 0; i < looks.size(); ++i) {
@@ -194,8 +194,9 @@ void DrawRecord(PanelState* state, const PanelFacts& facts, PanelRequests* reque
   ImGui::EndDisabled();
   requests->record = ImGui::Button(facts.recording ? "Stop recording (R)" : "Record (R)");
   if (ImGui::IsItemHovered()) {
-    ImGui::SetTooltip("kiv-render renders the current settings in the background; the preview "
-                      "stays live.");
+    ImGui::SetTooltip(
+        "kiv-render renders the current settings in the background; the preview "
+        "stays live.");
   }
 }
 

@@ -48,7 +48,7 @@ struct PanelState {
   std::string inputPath;
   int look = -1;  // the built-in look loaded last; -1: none, or a preset since
   std::string loadedInstead = "(none)";  // shown in the look menu when no look is loaded
-  std::string recordPath;                 // where Record writes; its extension is the format
+  std::string recordPath;                // where Record writes; its extension is the format
   float recordSeconds = 4.0f;
 };
 
@@ -65,10 +65,10 @@ struct PanelRequests {
   std::optional<presets::FrameRate> rate;  // a new frame rate was typed
   bool bpmChanged = false;
   bool backgroundChanged = false;
-  bool makeLighter = false;   // the offer taken
+  bool makeLighter = false;  // the offer taken
   bool declineLighter = false;
-  bool fullPreview = false;   // back to the size and scale chosen
-  bool record = false;        // start a recording, or stop the one running
+  bool fullPreview = false;  // back to the size and scale chosen
+  bool record = false;       // start a recording, or stop the one running
 };
 
 // Draws the panel as a fixed window at x .. x + width of a window `height` tall.

@@ -18,14 +18,18 @@ struct KnownParameter {
 
 // "Strips" is the torn-strip effect's own group; the others are the framework's.
 constexpr KnownParameter kKnownParameters[] = {
-    {"Strips", "Strips"},          {"Tear", "Strips"},           {"Slide", "Strips"},
-    {"Speed", "Strips"},           {"Mono", "Look"},             {"Show", "Look"},
-    {"Background", "Look"},        {"Volume_3D", "Look"},        {"Studio_3D", "Look"},
-    {"Mix", "Look"},               {"Motion_Mode", "Motion"},    {"Motion", "Motion"},
-    {"Motion_Sens", "Motion"},     {"Motion_Decay", "Motion"},   {"Debris", "Debris"},
-    {"Material", "Debris"},        {"Collide", "Debris"},        {"Ground", "Debris"},
-    {"Scope", "Subject"},          {"Mask_Source", "Subject"},   {"Luma_Key", "Subject"},
-    {"Edge_Smooth", "Subject"},    {"Inertia", "Subject"},       {"Render_Scale", "Render"},
+    {"Strips", "Strips"},      {"Tear", "Strips"},
+    {"Slide", "Strips"},       {"Speed", "Strips"},
+    {"Mono", "Look"},          {"Show", "Look"},
+    {"Background", "Look"},    {"Volume_3D", "Look"},
+    {"Studio_3D", "Look"},     {"Mix", "Look"},
+    {"Motion_Mode", "Motion"}, {"Motion", "Motion"},
+    {"Motion_Sens", "Motion"}, {"Motion_Decay", "Motion"},
+    {"Debris", "Debris"},      {"Material", "Debris"},
+    {"Collide", "Debris"},     {"Ground", "Debris"},
+    {"Scope", "Subject"},      {"Mask_Source", "Subject"},
+    {"Luma_Key", "Subject"},   {"Edge_Smooth", "Subject"},
+    {"Inertia", "Subject"},    {"Render_Scale", "Render"},
 };
 
 // Counts: a strip more or less, never half of one.
@@ -62,9 +66,9 @@ std::vector<ParameterGroup> GroupParameters(const presets::ParameterTable& table
     }
     found->positions.push_back(position);
   }
-  std::stable_sort(groups.begin(), groups.end(), [](const ParameterGroup& a, const ParameterGroup& b) {
-    return Rank(a.name) < Rank(b.name);
-  });
+  std::stable_sort(
+      groups.begin(), groups.end(),
+      [](const ParameterGroup& a, const ParameterGroup& b) { return Rank(a.name) < Rank(b.name); });
   return groups;
 }
 

@@ -288,10 +288,10 @@ bool PreviewApp::WriteScreenshot() {
     std::fprintf(stderr, "kiv-preview: error: cannot write the screenshot: %s\n", error.c_str());
     return false;
   }
-  const PictureLayout layout = LayOutPictures(
-      window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-      shown_ ? shown_->width : render_->Width(), shown_ ? shown_->height : render_->Height(),
-      panel_.sideBySide);
+  const PictureLayout layout =
+      LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
+                     shown_ ? shown_->width : render_->Width(),
+                     shown_ ? shown_->height : render_->Height(), panel_.sideBySide);
   // Where the pictures are, so that scripts can find them in the screenshot.
   std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
               options_.screenshot.c_str(), image.width, image.height, layout.output.x,

@@ -1,9 +1,9 @@
 #include "tools/preview/preview_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 
 #include "tools/preview/layout.h"
@@ -35,8 +35,9 @@ render::Failure NamePreviewParameters(render::Failure failure,
   if (at == std::string::npos) return failure;
   std::string names;
   for (const host::ParameterInfo& info : table) names += (names.empty() ? "" : ", ") + info.name;
-  failure.message.replace(at, pointer.size(), "; the preview's parameters are: " + names +
-                                                  " (the panel's tooltips say what each does)");
+  failure.message.replace(
+      at, pointer.size(),
+      "; the preview's parameters are: " + names + " (the panel's tooltips say what each does)");
   return failure;
 }
 
@@ -194,8 +195,8 @@ bool PreviewApp::Ended() const {
 void PreviewApp::Loop() {
   double lastFrame = SteadySeconds();
   while (!window_->ShouldClose()) {
-    const bool busy = transport_->Playing() || model_->HasChanges() || options_.frames ||
-                      render_->Drawing();
+    const bool busy =
+        transport_->Playing() || model_->HasChanges() || options_.frames || render_->Drawing();
     const double untilNext = lastFrame + kWindowFrameSeconds - SteadySeconds();
     window_->PollEvents(busy ? std::max(untilNext, 0.0) : kIdleWaitSeconds);
     HandleKeys();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/ffglhost/gl_resources.h"
 #include "tools/presets/preset.h"
 #include "tools/preview/compositor.h"
 #include "tools/preview/frame_rate_meter.h"
@@ -15,13 +16,12 @@
 #include "tools/preview/messages.h"
 #include "tools/preview/panel_model.h"
 #include "tools/preview/panel_view.h"
-#include "tools/preview/render_thread.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/preview_window.h"
 #include "tools/preview/record_job.h"
+#include "tools/preview/render_thread.h"
 #include "tools/preview/stage_times.h"
 #include "tools/preview/transport.h"
-#include "tools/ffglhost/gl_resources.h"
 #include "tools/render/failure.h"
 
 namespace kiv::preview {
