@@ -85,7 +85,8 @@ void RenderThread::Report(const std::string& error) {
 void RenderThread::Run(const std::string& pluginPath, int width, int height) {
   std::unique_ptr<PluginHost> plugin;
   render::Failure failure;
-  if (!context_->MakeCurrent()) {
+  const bool current = context_->MakeCurrent();
+  if (!current) {
     failure = render::Fail(render::ExitCode::kPlugin,
                            "no OpenGL context for the plug-in's render thread");
   } else {
@@ -117,6 +118,7 @@ void RenderThread::Run(const std::string& pluginPath, int width, int height) {
 
   // Teardown in this thread's context, as the instance was made: the frames
   // first (the window shows none of them now), then the instance and library.
+  if (!current) return;
   frames_.ReleaseAll();
   plugin.reset();
   glFinish();
