@@ -26,6 +26,7 @@
 #include "tools/ffglhost/plugin_instance.h"
 #include "tools/ffglhost/plugin_library.h"
 #include "tools/ffglhost/stream_capture.h"
+#include "tools/presets/tool_files.h"
 #include "tools/render/alpha.h"
 #include "tools/render/cli_options.h"
 #include "tools/render/demo_subject.h"
@@ -80,13 +81,6 @@ struct DebrisRow {
   Cost debris;             // medians of the frame calls with debris
   Cost none;               // and of the same frames without
 };
-
-std::string DefaultPluginPath() {
-  std::error_code code;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", code);
-  const std::filesystem::path folder = code ? std::filesystem::path(".") : self.parent_path();
-  return (folder / "Kiv_Sorvaneth.so").string();
-}
 
 // A private copy of the plug-in file loaded as a library of its own, so that its
 // process-wide state (the pass timer's switch, read at load; the program cache) is its own.
@@ -179,7 +173,8 @@ class Bench {
     copy_ = std::make_unique<PlainCopy>();
     if (!copy_->Ready()) return Fail("cannot build the plain copy program");
 
-    std::printf("kiv-bench on %s; %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+    std::printf("kiv-bench " KIV_VERSION " on %s; %s\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 options_.assignments.empty() ? "default parameters" : "parameters as set");
     for (const Build& build : builds_) {
       std::printf("%s%s%s\n", build.label.c_str(), build.label.empty() ? "" : ": ",
@@ -451,8 +446,9 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       ->delimiter(',');
   app.add_option("--frames", options->frames, "Frames timed per size for frame and copy (15)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--plugin", options->plugin,
-                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench)")
+  app.add_option(
+         "--plugin", options->plugin,
+         "The FFGL plug-in (default: Kiv_Sorvaneth.so beside kiv-bench, else the installed one)")
       ->type_name("PATH");
   app.add_option("--baseline", options->baseline,
                  "Another build of the plug-in, measured frame for frame alongside")
@@ -461,6 +457,7 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       ->type_name("NAME|software");
   app.add_option("--set", options->assignments, "Set a parameter, as kiv-render --set")
       ->type_name("NAME=VALUE");
+  app.set_version_flag("--version", "kiv-bench " KIV_VERSION);
   std::string rows = "all";
   app.add_option("--rows", rows,
                  "Which table: main (stages per size), debris (debris against none), all")
@@ -487,7 +484,7 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
     *exitCode = 2;
     return false;
   }
-  if (options->plugin.empty()) options->plugin = DefaultPluginPath();
+  if (options->plugin.empty()) options->plugin = presets::DefaultPluginPath();
   return true;
 }
 

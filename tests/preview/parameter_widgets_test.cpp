@@ -214,5 +214,35 @@ TEST_F(ParameterWidgetsTest, TheResetButtonSendsThePluginsDefault) {
   EXPECT_EQ(Held("Tear"), ffgl::ToFloat(Plugin().Call(ffgl::kGetParameterDefault, index)));
 }
 
+// A parameter that keys move is marked on its own row, and only there.
+TEST_F(ParameterWidgetsTest, AParameterMovedByKeysIsMarkedOnItsRow) {
+  const std::size_t mix = PositionOf("Mix"), tear = PositionOf("Tear");
+  model_->SetKeys(mix, "0:0, 2:1");
+  Frame(0, 0, false);
+  const Box mixRow = Find(IdIn(kWindow, mix, model_->Widgets()[mix].label));
+  const Box tearRow = Find(IdIn(kWindow, tear, model_->Widgets()[tear].label));
+  ASSERT_TRUE(mixRow.Found() && tearRow.Found());
+  // The mark's text, found by its colour among what the window drew.
+  auto markVerticesIn = [](const Box& row) {
+    const ImU32 colour = ImGui::ColorConvertFloat4ToU32(
+        ImVec4(kKeysMarkColour[0], kKeysMarkColour[1], kKeysMarkColour[2], kKeysMarkColour[3]));
+    int count = 0;
+    for (const ImDrawVert& vertex : ImGui::FindWindowByName(kWindow)->DrawList->VtxBuffer) {
+      count += vertex.col == colour && vertex.pos.y >= row.top - 3.0f &&
+               vertex.pos.y <= row.bottom + 3.0f && vertex.pos.x > row.right;
+    }
+    return count;
+  };
+  Frame(0, 0, false);
+  EXPECT_GT(markVerticesIn(mixRow), 0);
+  EXPECT_EQ(markVerticesIn(tearRow), 0);
+  // Moved by hand, it holds its new value: the keys and their mark go.
+  Click(mixRow.left, (mixRow.top + mixRow.bottom) / 2.0f);
+  EXPECT_EQ(model_->Keys(mix), "");
+  EXPECT_EQ(Held("Mix"), Range("Mix").minimum);
+  Frame(0, 0, false);
+  EXPECT_EQ(markVerticesIn(mixRow), 0);
+}
+
 }  // namespace
 }  // namespace kiv::preview

@@ -13,13 +13,19 @@ if(TARGET kiv-render)
     set(broken_plugin $<TARGET_FILE:kiv_test_broken_shader>)
   endif()
 
+  # The test plug-in that writes what reaches its shader into its picture.
+  set(probe_plugin "")
+  if(TARGET kiv_test_uniform_probe)
+    set(probe_plugin $<TARGET_FILE:kiv_test_uniform_probe>)
+  endif()
+
   foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options presets loop audio
-                        preview sequence gpu)
+                        preview sequence gpu keys)
     add_test(NAME render_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
                      $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>
                      ${CMAKE_BINARY_DIR}/tests/render_${name}
-                     "${broken_plugin}" $<TARGET_FILE:kiv_media_tool>)
+                     "${broken_plugin}" $<TARGET_FILE:kiv_media_tool> "${probe_plugin}")
     set_tests_properties(render_${name} PROPERTIES TIMEOUT 600 LABELS render)
   endforeach()
 endif()

@@ -15,10 +15,13 @@
 //   render_check psnr A.png B.png         prints the PSNR in dB of the premultiplied RGBA
 //                                         values (99 for identical pictures)
 //   render_check white A.png X Y W H MIN  at least MIN pure white pixels in the rectangle
+//   render_check probe A.png COLUMN       the float the uniform-probe test plug-in wrote in
+//                                         COLUMN of 16 (a --premultiplied render), printed
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/render/alpha.h"
@@ -204,6 +207,19 @@ int main(int argc, char** argv) {
     }
     std::printf("%d white pixels\n", count);
     return count >= std::atoi(argv[7]) ? 0 : 1;
+  }
+  if (command == "probe" && argc == 4) {
+    if (!Load(argv[2], &a)) return 1;
+    const int column = std::atoi(argv[3]);
+    if (column < 0 || column > 15) return Usage();
+    // Four bytes, red lowest, in the middle of the column.
+    const std::uint8_t* p = a.Row(a.height / 2) + (a.width * (2 * column + 1) / 32) * 4;
+    const std::uint32_t bits =
+        p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    std::printf("%.9g\n", value);
+    return 0;
   }
   if (command == "size" && argc == 5) {
     if (!Load(argv[2], &a)) return 1;

@@ -51,6 +51,11 @@ check_case "loop longer than the input" 3 "the input holds 0.033 s from --start,
 check_case "--save-preset as text" 2 "bad --save-preset 'p.txt': presets are written as .json" '' \
   --save-preset p.txt
 check_case "missing folder" 5 "the folder 'nowhere' does not exist" nowhere/out.mov "${small[@]}" -o nowhere/out.mov
+# A file where the folder should be is named as a file, however deep the output.
+check_case "file as folder" 5 "cannot write 'holed.png/x.mov': 'holed.png' is a file, not a folder" '' \
+  "${small[@]}" -o holed.png/x.mov
+check_case "file as a folder's parent" 5 "'holed.png' is a file, not a folder" '' "${small[@]}" \
+  -o holed.png/deeper/x.mov
 # Checked before anything is rendered: a hundred thousand frames would time out.
 check_case "output not creatable" 5 "cannot write '/proc/out.png'" '' --size 160x90 --frames 100000 \
   -o out.mov -o /proc/out.png
@@ -93,18 +98,22 @@ check_case "broken frame mid-render" 3 "cannot decode 'seq/f_3.png'" out.mov 'se
 check_case "broken frame in a sequence output" 3 "cannot decode 'seq/f_3.png'" seq_out_0000.png \
   'seq/f_%d.png' -o 'seq_out_%04d.png'
 
-# Interrupted: the render stops at once and removes what it had begun.
-"$KIV_RENDER" --size 160x90 --frames 100000 -o long.mov --contact-sheet long.png 2>err.txt &
-pid=$!
-for _ in $(seq 600); do  # until the video file has been started
-  compgen -G '.long.mov.kiv-partial*' >/dev/null && break
-  sleep 0.1
+# Interrupted, or its terminal closed: the render stops at once and removes what
+# it had begun.
+for signal in INT HUP; do
+  "$KIV_RENDER" --size 160x90 --frames 100000 -o long.mov --contact-sheet long.png 2>err.txt &
+  pid=$!
+  for _ in $(seq 600); do  # until the video file has been started
+    compgen -G '.long.mov.kiv-partial*' >/dev/null && break
+    sleep 0.1
+  done
+  kill -$signal $pid
+  wait $pid
+  got=$?
+  [[ $got -eq 130 ]] || fail "SIG$signal: exit $got, expected 130 ($(cat err.txt))"
+  grep -q 'kiv-render: error: interrupted; nothing was written' err.txt || fail "SIG$signal: $(cat err.txt)"
+  [[ ! -e long.mov && ! -e long.png ]] || fail "SIG$signal: output written"
+  expect_no_partials
 done
-kill -INT $pid
-wait $pid
-got=$?
-[[ $got -eq 130 ]] || fail "interrupted: exit $got, expected 130 ($(cat err.txt))"
-grep -q 'kiv-render: error: interrupted; nothing was written' err.txt || fail "interrupted: $(cat err.txt)"
-[[ ! -e long.mov && ! -e long.png ]] || fail "interrupted: output written"
 
 finish

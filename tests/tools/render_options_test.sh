@@ -71,4 +71,12 @@ if [[ -n $MEDIA ]]; then
   "$CHECK" pixel odd_mov.png 63 20 0 0 0 0 0 || fail "odd.mov: the padding is not transparent"
 fi
 
+# A clip that ends before the length asked for: what was written is said.
+"$KIV_RENDER" --size 160x90 --fps 12 --duration 1 -o second.mov 2>log.txt || fail "one-second clip: $(cat log.txt)"
+"$KIV_RENDER" second.mov --start 0.5 --duration 2 -o short.mov 2>log.txt || fail "short clip: $(cat log.txt)"
+grep -q 'warning: the input ends 0.5 s after --start 0.5 s: wrote 6 frames (0.5 s) of the 24 frames (2 s) asked for' \
+  log.txt || fail "short clip warning: $(cat log.txt)"
+"$KIV_RENDER" second.mov --start 0.5 --duration 0.5 -o exact.mov 2>log.txt || fail "exact clip: $(cat log.txt)"
+grep -q 'warning' log.txt && fail "a clip long enough is warned about: $(cat log.txt)"
+
 finish

@@ -11,8 +11,8 @@ for look in showcase colour paper leaves; do
   grep -q "^$look  *[a-z]" looks.txt || fail "--list-looks does not describe $look: $(cat looks.txt)"
 done
 # Each look loads against the plug-in's own table and renders; the paper look
-# is saved with a change on top.
-for look in $(awk 'NF > 1 && $1 != "Use" { print $1 }' looks.txt); do
+# is saved with a change on top. The table ends at the first blank line.
+for look in $(awk 'NF == 0 { exit } { print $1 }' looks.txt); do
   extra=()
   [[ $look == paper ]] && extra=(--set Strips=7 --save-preset saved.json)
   "$KIV_RENDER" "${small[@]}" --look "$look" "${extra[@]}" -o "look_$look.png" 2>log.txt ||

@@ -22,5 +22,14 @@ grep -q 'after 3 warm-up frames .*(4 frames rendered at' log.txt || fail "--warm
 grep -q '^kiv-render: 2 frames 48x27 at 12 fps as a draft (half size, Render_Scale 50%) from the demo subject.* in [0-9.]* s ([0-9.]* fps) on [^ ].*$' log.txt ||
   fail "--draft summary: $(cat log.txt)"
 "$CHECK" size draft.png 48 27 >/dev/null || fail "the draft is not half size"
+# A preset saved from a draft is for the full render, and the line naming it says so.
+"$KIV_RENDER" "${moving[@]}" --frames 1 --draft -o draft1.png --save-preset draft.json 2>log.txt ||
+  fail "--draft --save-preset: $(cat log.txt)"
+grep -q "draft.json (preset; without --draft's half size and Render_Scale 50%)" log.txt ||
+  fail "--draft --save-preset summary: $(cat log.txt)"
+grep -q '"Render_Scale": "Auto"' draft.json || fail "the draft's Render_Scale was saved: $(cat draft.json)"
+"$KIV_RENDER" "${moving[@]}" --draft --save-preset draft_only.json 2>log.txt || fail "--draft preset only: $(cat log.txt)"
+grep -q "wrote the preset draft_only.json (24 parameters; without --draft's half size and Render_Scale 50%)" log.txt ||
+  fail "--draft preset only: $(cat log.txt)"
 
 finish

@@ -1,11 +1,12 @@
 # Shared by the kiv-render end-to-end tests.
-# Arguments of every test: KIV_RENDER RENDER_CHECK WORK_DIR BROKEN_PLUGIN MEDIA_TOOL
+# Arguments of every test: KIV_RENDER RENDER_CHECK WORK_DIR BROKEN_PLUGIN MEDIA_TOOL PROBE_PLUGIN
 source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 KIV_RENDER=$1
 CHECK=$2
 WORK=$3
 BROKEN_PLUGIN=${4:-}
 MEDIA=${5:-}
+PROBE_PLUGIN=${6:-}
 start_in "$WORK"
 
 # Nothing half-written may stay behind.

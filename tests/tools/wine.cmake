@@ -2,8 +2,6 @@
 # Wine on a virtual X server and renders a few frames on a WGL 4.1 core context. Skipped
 # until the windows preset has been built. The Wine prefix lives in this build tree and is
 # kept between runs; making it takes a while, hence the generous timeout.
-set(KIV_WINDOWS_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/windows
-    CACHE PATH "Binary directory of the Windows cross build that the Wine test runs")
 add_test(NAME wine_smoke
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_smoke.sh
                  ${KIV_WINDOWS_BUILD_DIR}/kiv-winhost.exe ${KIV_WINDOWS_BUILD_DIR}/Kiv_Sorvaneth.dll

@@ -56,6 +56,31 @@ TEST(PresetsCommandLineTest, KivRenderReadsTheArgumentsBackAsTheSameRender) {
   EXPECT_EQ(options.loop, 0.5);
 }
 
+// Keys go as --key, in place of the moving parameter's --set, and kiv-render plays
+// them as given.
+TEST(PresetsCommandLineTest, KeysGoAsKeyInsteadOfSet) {
+  const ParameterTable table = Table();
+  ParameterKeys keys;
+  std::string error;
+  ASSERT_TRUE(ParseKeyAssignment("strips=0:2, 4b:8:hold, 9:6", &keys, &error)) << error;
+  std::vector<std::string> arguments =
+      RenderArguments(table, {2.0f, 0.6f, 2.0f}, RenderSettings{}, {keys});
+  EXPECT_EQ(arguments, (std::vector<std::string>{"--set", "Material=Leaf Paper", "--key",
+                                                 "Strips=0:2, 4b:8:hold, 9:6"}));
+  arguments.insert(arguments.begin(), {"kiv-render", "-o", "out.mov"});
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  render::RenderOptions options;
+  const render::ParseResult parsed =
+      render::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &options);
+  ASSERT_EQ(parsed.status, render::ParseStatus::kRun) << parsed.text;
+  render::ParameterPlan plan;
+  render::Failure failure;
+  ASSERT_TRUE(render::PlanParameters(options, table, &plan, &failure)) << failure.message;
+  ASSERT_EQ(plan.tracks.size(), 1u);
+  EXPECT_EQ(ValueAt(plan.tracks[0], 1.0), 5.0f);  // half way from 2 to 8 at 2 s
+}
+
 TEST(PresetsCommandLineTest, ShellCommandQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(ShellCommand({"--set", "Strips=6", "--size", "1280x720"}),
             "--set Strips=6 --size 1280x720");

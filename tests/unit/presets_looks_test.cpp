@@ -23,7 +23,8 @@ TEST(PresetsLooksTest, EveryLookReadsWithADescriptionAndParameters) {
     Preset preset;
     std::string error;
     ASSERT_TRUE(LoadLook(look.name, &preset, &error)) << error;
-    EXPECT_EQ(preset.origin, "looks/" + look.name + ".json");
+    // Run from the build, the looks are the source tree's files.
+    EXPECT_EQ(preset.origin, KIV_SOURCE_DIR "/looks/" + look.name + ".json");
     EXPECT_FALSE(preset.description.empty()) << look.name;
     EXPECT_FALSE(preset.parameters.empty()) << look.name;
   }

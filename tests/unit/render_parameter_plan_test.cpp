@@ -70,5 +70,64 @@ TEST(RenderParameterPlanTest, PresetAndSetErrorsAreUsageErrors) {
   }
 }
 
+presets::ParameterKeys KeysOf(const std::string& assignment) {
+  presets::ParameterKeys keys;
+  std::string error;
+  EXPECT_TRUE(presets::ParseKeyAssignment(assignment, &keys, &error)) << error;
+  return keys;
+}
+
+// Keys follow the order values do: a later preset's value stops an earlier
+// preset's keys, --set stops a preset's keys, --key moves what a preset fixed.
+TEST(RenderParameterPlanTest, KeysAndValuesReplaceEachOtherInOrder) {
+  RenderOptions options;
+  options.presets.push_back(
+      PresetOf(R"({"keys": {"Strips": "0:2, 1:4", "Tear": "0:0, 1:1", "Render_Scale": "0:Full"}})",
+               "a.json"));
+  options.presets.push_back(PresetOf(R"({"parameters": {"Tear": 0.3}})", "b.json"));
+  options.assignments = {"Render_Scale=Auto"};
+  options.keys = {KeysOf("Tear=0:1, 2:0:hold")};
+  ParameterPlan plan;
+  Failure failure;
+  ASSERT_TRUE(PlanParameters(options, Table(), &plan, &failure)) << failure.message;
+  ASSERT_EQ(plan.tracks.size(), 2u);
+  EXPECT_EQ(plan.tracks[0].index, 0u);  // Strips, from a.json
+  EXPECT_EQ(presets::ValueAt(plan.tracks[0], 0.5), 3.0f);
+  EXPECT_EQ(plan.tracks[1].index, 1u);  // Tear, from --key
+  EXPECT_EQ(presets::ValueAt(plan.tracks[1], 1.0), 0.5f);
+  ASSERT_EQ(plan.keys.size(), 2u);
+  EXPECT_EQ(presets::FormatKeyList(plan.keys[1].keys), "0:1, 2:0:hold");
+  EXPECT_EQ(plan.values[2], 0.0f);  // --set Render_Scale=Auto, not the keys
+}
+
+TEST(RenderParameterPlanTest, KeyErrorsAreUsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> assignments;
+    std::string keys;
+    const char* message;
+  } cases[] = {
+      {"unknown parameter", {}, "Stripz=0:1", "bad --key for 'Stripz': unknown parameter 'Stripz'"},
+      {"out of range",
+       {},
+       "Tear=0:0, 1:2",
+       "bad --key for 'Tear': key at 1 s: Tear = 2 is outside"},
+      {"both --set and --key",
+       {"Tear=0.2"},
+       "Tear=0:0, 1:1",
+       "Tear is given both by --set and by --key"},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    options.assignments = c.assignments;
+    options.keys = {KeysOf(c.keys)};
+    ParameterPlan plan;
+    Failure failure;
+    EXPECT_FALSE(PlanParameters(options, Table(), &plan, &failure)) << c.name;
+    EXPECT_EQ(failure.code, ExitCode::kUsage) << c.name;
+    EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << c.name << ": " << failure.message;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::render

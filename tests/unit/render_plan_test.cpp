@@ -168,5 +168,26 @@ TEST(RenderPlanTest, RefusesWhatTheInputCannotGive) {
   }
 }
 
+// A clip that ends early is no failure, but what was written is said.
+TEST(RenderPlanTest, AShortInputIsWarnedAboutWithWhatWasWritten) {
+  Failure failure;
+  RenderPlan plan;
+  ASSERT_TRUE(PlanRender(Parsed({"--start", "3.5", "--duration", "2", "-o", "o.mov"}), Input(4.0),
+                         &plan, &failure));
+  EXPECT_EQ(ShortRenderWarning(plan, 13, 3.5),
+            "the input ends 0.52 s after --start 3.5 s: wrote 13 frames (0.52 s) of the 50 "
+            "frames (2 s) asked for");
+  EXPECT_EQ(ShortRenderWarning(plan, 50, 3.5), "");
+  RenderPlan fromZero;
+  ASSERT_TRUE(
+      PlanRender(Parsed({"--frames", "10", "-o", "o.mov"}), Input(4.0), &fromZero, &failure));
+  EXPECT_EQ(ShortRenderWarning(fromZero, 1, 0.0),
+            "the input ends at 0.04 s: wrote 1 frame (0.04 s) of the 10 frames (0.4 s) asked for");
+  // Without a length asked for, a clip simply ends.
+  RenderPlan whole;
+  ASSERT_TRUE(PlanRender(Parsed({"-o", "o.mov"}), Input(4.0), &whole, &failure));
+  EXPECT_EQ(ShortRenderWarning(whole, 3, 0.0), "");
+}
+
 }  // namespace
 }  // namespace kiv::render

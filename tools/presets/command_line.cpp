@@ -1,6 +1,7 @@
 #include "tools/presets/command_line.h"
 
 #include "tools/presets/decimal_text.h"
+#include "tools/presets/keyframes.h"
 
 namespace kiv::presets {
 namespace {
@@ -20,12 +21,25 @@ bool NeedsQuotes(const std::string& text) {
 
 std::vector<std::string> RenderArguments(const ParameterTable& table,
                                          const std::vector<float>& values,
-                                         const RenderSettings& render) {
+                                         const RenderSettings& render,
+                                         const std::vector<ParameterKeys>& keys) {
   std::vector<std::string> arguments;
+  std::vector<bool> moving(table.size(), false);
+  for (const ParameterKeys& parameter : keys) {
+    const int position = FindParameter(table, parameter.name);
+    if (position >= 0) moving[static_cast<std::size_t>(position)] = true;
+  }
   for (std::size_t i = 0; i < table.size() && i < values.size(); ++i) {
-    if (values[i] == table[i].defaultValue) continue;
+    if (values[i] == table[i].defaultValue || moving[i]) continue;
     arguments.push_back("--set");
     arguments.push_back(table[i].name + "=" + ValueText(table[i], values[i]));
+  }
+  for (const ParameterKeys& parameter : keys) {
+    const int position = FindParameter(table, parameter.name);
+    arguments.push_back("--key");
+    arguments.push_back(
+        (position >= 0 ? table[static_cast<std::size_t>(position)].name : parameter.name) + "=" +
+        FormatKeyList(parameter.keys));
   }
   auto add = [&arguments](const char* option, const std::string& value) {
     arguments.push_back(option);

@@ -10,11 +10,13 @@
 namespace kiv::presets {
 
 // Options only (no program, input or output): one --set for every parameter
-// whose value differs from its default, by name (options by label), then the
-// render settings that are set.
+// whose value differs from its default, by name (options by label), a --key for
+// every parameter `keys` move (instead of its --set), then the render settings
+// that are set.
 std::vector<std::string> RenderArguments(const ParameterTable& table,
                                          const std::vector<float>& values,
-                                         const RenderSettings& render);
+                                         const RenderSettings& render,
+                                         const std::vector<ParameterKeys>& keys = {});
 
 // The arguments joined for a POSIX shell, each quoted where it needs to be:
 // --set 'Material=Leaf Paper'.

@@ -33,7 +33,10 @@ constexpr Note kNotes[] = {
     {"Collide", "how strongly debris pieces collide"},
     {"Ground", "above 0.5 debris lands on a floor at the bottom of the picture"},
     {"Material", "what the debris is made of; None turns debris off"},
-    {"Edge_Smooth", "smooths the subject's edges over time"},
+    {"Edge_Smooth",
+     "smooths the subject's edges over time: more calms a flickering key, but above about 0.3 a "
+     "fast subject leaves faint rings behind its soft edge, one per past frame (the looks use "
+     "0.3)"},
     {"Inertia",
      "how far the picture lags and overshoots behind a moving subject; 0 for a dry picture"},
     {"Scope", "Person follows the subject; Full Frame treats the whole picture as the subject"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/presets/keyframes.h"
 #include "tools/presets/render_values.h"
 
 namespace kiv::presets {
@@ -40,6 +41,7 @@ struct Preset {
   std::string origin;
   std::string description;
   std::vector<PresetParameter> parameters;  // in file order
+  std::vector<ParameterKeys> keys;          // the "keys" section, in file order
   RenderSettings render;
 };
 

@@ -103,12 +103,15 @@ class PresetReader {
         result.description = value.get<std::string>();
       } else if (key == "parameters") {
         if (!ReadParameters(value, line, &result.parameters, error)) return false;
+      } else if (key == "keys") {
+        if (!ReadKeys(value, line, &result.keys, error)) return false;
       } else if (key == "render") {
         if (!ReadRender(value, line, &result.render, error)) return false;
       } else {
         return Fail(line,
                     "unknown key '" + key +
-                        "'; a preset holds \"description\", \"parameters\" and \"render\"",
+                        "'; a preset holds \"description\", \"parameters\", \"keys\" and "
+                        "\"render\"",
                     error);
       }
     }
@@ -173,6 +176,32 @@ class PresetReader {
                     error);
       }
       parameters->push_back(std::move(parameter));
+    }
+    return true;
+  }
+
+  // "keys": {"Debris": "0:0, 2:1:smooth"}, each parameter's keys as --key takes them.
+  bool ReadKeys(const Json& object, int line, std::vector<ParameterKeys>* keys,
+                std::string* error) {
+    if (!object.is_object()) {
+      return Fail(line, "\"keys\" must be an object of NAME: \"TIME:VALUE, ...\"", error);
+    }
+    for (const auto& [name, value] : object.items()) {
+      ParameterKeys parameter;
+      parameter.name = name;
+      parameter.origin = origin_;
+      parameter.line = keys_.Of("keys/" + name);
+      if (!value.is_string()) {
+        return Fail(parameter.line,
+                    "bad keys " + value.dump() + " for '" + name +
+                        "': give them as text, such as \"0:0, 2:1:smooth\"",
+                    error);
+      }
+      std::string problem;
+      if (!ParseKeyList(value.get<std::string>(), &parameter.keys, &problem)) {
+        return Fail(parameter.line, problem, error);
+      }
+      keys->push_back(std::move(parameter));
     }
     return true;
   }
@@ -344,7 +373,8 @@ bool ResolvePreset(const Preset& preset, const ParameterTable& table,
 }
 
 std::string FormatPreset(const ParameterTable& table, const std::vector<float>& values,
-                         const RenderSettings& render, const std::string& description) {
+                         const RenderSettings& render, const std::string& description,
+                         const std::vector<ParameterKeys>& keys) {
   Json root = Json::object();
   if (!description.empty()) root["description"] = description;
   Json parameters = Json::object();
@@ -362,6 +392,16 @@ std::string FormatPreset(const ParameterTable& table, const std::vector<float>& 
     }
   }
   root["parameters"] = std::move(parameters);
+  if (!keys.empty()) {
+    Json section = Json::object();
+    for (const ParameterKeys& parameter : keys) {
+      const int position = FindParameter(table, parameter.name);
+      const std::string name =
+          position >= 0 ? table[static_cast<std::size_t>(position)].name : parameter.name;
+      section[name] = FormatKeyList(parameter.keys);
+    }
+    root["keys"] = std::move(section);
+  }
   Json settings = Json::object();
   if (render.size) settings["size"] = FormatFrameSize(*render.size);
   if (render.fps) settings["fps"] = FormatFrameRate(*render.fps);

@@ -4,6 +4,7 @@
 //   {
 //     "description": "torn grey paper over the subject",
 //     "parameters": {"Strips": 6, "Material": "Leaf Paper", "Mono": 1},
+//     "keys": {"Debris": "0:0, 2:1:smooth", "Strips": "0b:4:hold, 4b:8"},
 //     "render": {"size": "1280x720", "fps": "30", "bpm": 120, "background": "#000000"}
 //   }
 //
@@ -38,8 +39,10 @@ bool ResolvePreset(const Preset& preset, const ParameterTable& table,
                    std::string* error);
 
 // A preset holding every parameter of `table` at `values` (by table position;
-// options by label) and the render settings that are set, as JSON text.
+// options by label), the keys of the parameters that move, and the render
+// settings that are set, as JSON text.
 std::string FormatPreset(const ParameterTable& table, const std::vector<float>& values,
-                         const RenderSettings& render, const std::string& description);
+                         const RenderSettings& render, const std::string& description,
+                         const std::vector<ParameterKeys>& keys = {});
 
 }  // namespace kiv::presets

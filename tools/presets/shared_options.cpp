@@ -53,7 +53,8 @@ void SharedOptions::DeclarePresets(CLI::App& app, std::vector<std::string>* assi
 
 void SharedOptions::DeclarePlugin(CLI::App& app, std::string* plugin) {
   app.add_option("--plugin", *plugin,
-                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside " + app.get_name() + ")")
+                 "The FFGL plug-in (default: Kiv_Sorvaneth.so beside " + app.get_name() +
+                     ", else the installed one)")
       ->type_name("PATH");
 }
 

@@ -36,8 +36,17 @@ PanelModel::PanelModel(presets::ParameterTable table)
     : table_(std::move(table)),
       widgets_(WidgetsFor(table_)),
       groups_(GroupParameters(table_)),
-      queued_(table_.size(), false) {
+      queued_(table_.size(), false),
+      keys_(table_.size()) {
   for (const host::ParameterInfo& info : table_) values_.push_back(info.defaultValue);
+}
+
+void PanelModel::SetKeys(std::size_t position, std::string keys) {
+  if (position < keys_.size()) keys_[position] = std::move(keys);
+}
+
+void PanelModel::ClearKeys() {
+  for (std::string& keys : keys_) keys.clear();
 }
 
 void PanelModel::Set(std::size_t position, float value) {

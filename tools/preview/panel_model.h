@@ -66,6 +66,11 @@ class PanelModel {
   // Values by table position, for example from a preset; queues those that differ.
   void SetAll(const std::vector<float>& values);
   bool IsDefault(std::size_t position) const;
+  // The keys a preset moves a parameter by ("0:0, 2:1"), which kiv-render plays
+  // and the panel marks; empty for a parameter that holds its value.
+  void SetKeys(std::size_t position, std::string keys);
+  const std::string& Keys(std::size_t position) const { return keys_.at(position); }
+  void ClearKeys();
   // The combo entry a value selects: its index, or -1 when the value is no
   // option index of the parameter.
   int OptionIndex(std::size_t position) const;
@@ -83,6 +88,7 @@ class PanelModel {
   std::vector<ParameterGroup> groups_;
   std::vector<float> values_;
   std::vector<bool> queued_;
+  std::vector<std::string> keys_;
 };
 
 // Widgets for `table`, in its order.

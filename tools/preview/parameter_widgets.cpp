@@ -15,6 +15,7 @@ void DrawSlider(PanelModel& model, std::size_t position, const ParameterWidget& 
     if (ImGui::SliderInt(widget.label.c_str(), &count, static_cast<int>(std::ceil(widget.minimum)),
                          static_cast<int>(std::floor(widget.maximum)))) {
       model.Drag(position, static_cast<float>(count));
+      model.SetKeys(position, "");
     }
     return;
   }
@@ -23,6 +24,7 @@ void DrawSlider(PanelModel& model, std::size_t position, const ParameterWidget& 
   // the slider is moved; the slider then shows its nearest end.
   if (ImGui::SliderFloat(widget.label.c_str(), &value, widget.minimum, widget.maximum, "%.3f")) {
     model.Drag(position, value);
+    model.SetKeys(position, "");  // a value set by hand holds, as --set does over keys
   }
 }
 
@@ -34,17 +36,39 @@ void DrawCombo(PanelModel& model, std::size_t position, const ParameterWidget& w
   if (!ImGui::BeginCombo(widget.label.c_str(), shown)) return;
   for (std::size_t option = 0; option < widget.labels.size(); ++option) {
     const bool selected = static_cast<int>(option) == chosen;
-    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) model.Choose(position, option);
+    if (ImGui::Selectable(widget.labels[option].c_str(), selected)) {
+      model.Choose(position, option);
+      model.SetKeys(position, "");
+    }
     if (selected) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
+}
+
+// A parameter a preset moves by keys: a mark beside it, the keys in its tooltip.
+void DrawKeysMark(const PanelModel& model, std::size_t position) {
+  const std::string& keys = model.Keys(position);
+  if (keys.empty()) return;
+  ImGui::SameLine();
+  ImGui::TextColored(
+      ImVec4(kKeysMarkColour[0], kKeysMarkColour[1], kKeysMarkColour[2], kKeysMarkColour[3]),
+      "~ keys");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(
+        "Animated by the preset's keys: %s\nkiv-render plays them; here the value "
+        "at 0 s is shown, and moving it here drops the keys.",
+        keys.c_str());
+  }
 }
 
 void DrawParameterRow(PanelModel& model, std::size_t position) {
   const ParameterWidget& widget = model.Widgets()[position];
   ImGui::PushID(static_cast<int>(position));
   ImGui::BeginDisabled(model.IsDefault(position));
-  if (ImGui::SmallButton("R")) model.Reset(position);
+  if (ImGui::SmallButton("R")) {
+    model.Reset(position);
+    model.SetKeys(position, "");
+  }
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     ImGui::SetTooltip("Reset %s to %g", widget.label.c_str(),
@@ -66,6 +90,8 @@ void DrawParameterRow(PanelModel& model, std::size_t position) {
     ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
                       widget.note.c_str());
   }
+  // Marks that belong to one parameter go here, after its control.
+  DrawKeysMark(model, position);
   ImGui::PopID();
 }
 

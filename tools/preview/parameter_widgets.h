@@ -6,6 +6,9 @@
 namespace kiv::preview {
 
 // Draws into the current Dear ImGui window; moves go straight to the model.
+// A parameter with keys gets a mark beside it, in kKeysMarkColour (RGBA).
 void DrawParameterWidgets(PanelModel& model);
+
+inline constexpr float kKeysMarkColour[4] = {0.45f, 0.8f, 1.0f, 1.0f};
 
 }  // namespace kiv::preview

@@ -12,12 +12,13 @@
 namespace kiv::preview {
 bool SavePresetFile(const std::string& path, const presets::ParameterTable& table,
                     const std::vector<float>& values, const presets::RenderSettings& chosen,
-                    const std::string& description, std::string* error) {
+                    const std::string& description, std::string* error,
+                    const std::vector<presets::ParameterKeys>& keys) {
   if (path.empty() || !IsPresetPath(path)) {
     *error = "cannot save the preset as '" + path + "': presets are .json files";
     return false;
   }
-  const std::string text = presets::FormatPreset(table, values, chosen, description);
+  const std::string text = presets::FormatPreset(table, values, chosen, description, keys);
   const std::filesystem::path target(path);
   std::filesystem::path temporary = target;
   temporary += ".kiv-partial";

@@ -152,11 +152,45 @@ void PreviewApp::ApplyPreset(const presets::Preset& preset) {
       if (model_->Table()[i].index == value.index) all[i] = value.value;
     }
   }
+  std::vector<presets::Track> tracks;
+  for (const presets::ParameterKeys& keys : preset.keys) {
+    presets::Track track;
+    if (!presets::ResolveKeys(keys, model_->Table(), chosen_.bpm.value_or(120.0), &track, &error)) {
+      messages_.Error(error);
+      return;
+    }
+    tracks.push_back(std::move(track));
+  }
+  ShowKeys(tracks, preset.keys, &all);
   model_->SetAll(all);
   ShowLoaded(preset.origin);
   if (!preset.description.empty()) panel_.description = preset.description;
   ApplyRenderSettings(preset.render);
   messages_.Note("loaded " + preset.origin);
+}
+
+void PreviewApp::ShowKeys(const std::vector<presets::Track>& tracks,
+                          const std::vector<presets::ParameterKeys>& keys,
+                          std::vector<float>* values) {
+  model_->ClearKeys();
+  for (std::size_t i = 0; i < tracks.size() && i < keys.size(); ++i) {
+    const auto position = static_cast<std::size_t>(tracks[i].position);
+    model_->SetKeys(position, presets::FormatKeyList(keys[i].keys));
+    (*values)[position] = presets::ValueAt(tracks[i], 0.0);
+  }
+}
+
+std::vector<presets::ParameterKeys> PreviewApp::KeysShown() const {
+  std::vector<presets::ParameterKeys> keys;
+  for (std::size_t i = 0; i < model_->Table().size(); ++i) {
+    presets::ParameterKeys parameter;
+    parameter.name = model_->Table()[i].name;
+    std::string ignored;  // the panel holds only keys it read itself
+    if (!model_->Keys(i).empty() &&
+        presets::ParseKeyList(model_->Keys(i), &parameter.keys, &ignored))
+      keys.push_back(std::move(parameter));
+  }
+  return keys;
 }
 
 void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
@@ -202,7 +236,7 @@ void PreviewApp::SavePreset() {
   // The frame size suits this window and input; a preset fits any clip without it.
   if (!panel_.saveSize) saved.size.reset();
   if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), saved,
-                      panel_.description, &error)) {
+                      panel_.description, &error, KeysShown())) {
     messages_.Error(error);
     return;
   }
@@ -215,7 +249,8 @@ void PreviewApp::CopyRenderCommand() {
   facts.program = RenderProgramPath();
   facts.input = feed_->Input();
   facts.inputIsWebcam = feed_->Live();
-  facts_.renderCommand = RenderCommandLine(facts, model_->Table(), model_->Values(), chosen_);
+  facts_.renderCommand =
+      RenderCommandLine(facts, model_->Table(), model_->Values(), chosen_, KeysShown());
   window_->SetClipboard(facts_.renderCommand);
   std::printf("%s\n", facts_.renderCommand.c_str());
   std::fflush(stdout);
@@ -238,7 +273,7 @@ void PreviewApp::ToggleRecording() {
   const std::string presetPath = (ConfigFolder() / "recording.json").string();
   std::string error;
   if (!SavePresetFile(presetPath, model_->Table(), model_->Values(), chosen_, panel_.description,
-                      &error)) {
+                      &error, KeysShown())) {
     messages_.Error("cannot record: " + error);
     return;
   }

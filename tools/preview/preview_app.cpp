@@ -153,6 +153,7 @@ render::Failure PreviewApp::Start() {
     return NamePreviewParameters(failure, render_->Parameters());
   }
   for (const std::string& warning : plan.warnings) messages_.Warning(warning);
+  ShowKeys(plan.tracks, plan.keys, &plan.values);
   model_->SetAll(plan.values);
   for (const std::string& warning : feed_->Warnings()) messages_.Warning(warning);
 

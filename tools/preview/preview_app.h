@@ -61,6 +61,12 @@ class PreviewApp {
   void LoadLook(const std::string& name);
   void ApplyPreset(const presets::Preset& preset);
   void ApplyRenderSettings(const presets::RenderSettings& settings);
+  // Marks the parameters that keys move and puts each at its value at 0 s in
+  // `values` (by table position); the preview itself holds values still.
+  // The keys the panel marks, for saving and for the render command.
+  std::vector<presets::ParameterKeys> KeysShown() const;
+  void ShowKeys(const std::vector<presets::Track>& tracks,
+                const std::vector<presets::ParameterKeys>& keys, std::vector<float>* values);
   void ShowLoaded(const std::string& origin);
   void SavePreset();
   void CopyRenderCommand();

@@ -5,6 +5,8 @@
 
 #include "tools/presets/looks.h"
 
+#include "tools/presets/tool_files.h"
+
 namespace kiv::preview {
 
 std::filesystem::path OwnFolder() {
@@ -13,7 +15,7 @@ std::filesystem::path OwnFolder() {
   return code ? std::filesystem::path(".") : self.parent_path();
 }
 
-std::string DefaultPluginPath() { return (OwnFolder() / "Kiv_Sorvaneth.so").string(); }
+std::string DefaultPluginPath() { return presets::DefaultPluginPath(); }
 
 std::string RenderProgramPath() {
   const std::filesystem::path program = OwnFolder() / "kiv-render";

@@ -8,7 +8,7 @@ namespace kiv::preview {
 
 // The folder of the running kiv-preview.
 std::filesystem::path OwnFolder();
-// The plug-in beside kiv-preview, the default of --plugin.
+// The default of --plugin: the plug-in beside kiv-preview, else the installed one.
 std::string DefaultPluginPath();
 // kiv-render beside kiv-preview, as the user can type it from the current
 // folder ("build/linux/kiv-render"), or plain "kiv-render" when it is not there.

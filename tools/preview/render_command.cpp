@@ -20,13 +20,14 @@ std::string DefaultRenderOutput(const std::string& input, bool inputIsWebcam) {
 
 std::string RenderCommandLine(const RenderCommandFacts& facts, const presets::ParameterTable& table,
                               const std::vector<float>& values,
-                              const presets::RenderSettings& chosen) {
+                              const presets::RenderSettings& chosen,
+                              const std::vector<presets::ParameterKeys>& keys) {
   std::vector<std::string> arguments{facts.program};
   if (!facts.input.empty() && !facts.inputIsWebcam) {
     // A file whose name starts with a dash would read as an option.
     arguments.push_back(facts.input[0] == '-' ? "./" + facts.input : facts.input);
   }
-  for (std::string& argument : presets::RenderArguments(table, values, chosen))
+  for (std::string& argument : presets::RenderArguments(table, values, chosen, keys))
     arguments.push_back(std::move(argument));
   arguments.push_back("-o");
   arguments.push_back(facts.output.empty() ? DefaultRenderOutput(facts.input, facts.inputIsWebcam)

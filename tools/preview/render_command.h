@@ -20,7 +20,8 @@ struct RenderCommandFacts {
 // off its default, the render settings chosen, and -o.
 std::string RenderCommandLine(const RenderCommandFacts& facts, const presets::ParameterTable& table,
                               const std::vector<float>& values,
-                              const presets::RenderSettings& chosen);
+                              const presets::RenderSettings& chosen,
+                              const std::vector<presets::ParameterKeys>& keys = {});
 
 // "dancer_kiv.mov" beside nothing (the current folder) for dancer.mp4;
 // "kiv_preview.mov" for the demo subject and webcams.

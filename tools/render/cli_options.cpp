@@ -45,6 +45,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   app.add_option("--contact-sheet", parsed.contactSheet,
                  "Also write a grid of frames, each labelled with its time, to this .png");
   shared.DeclarePresets(app, &parsed.assignments);
+  std::vector<std::string> keyTexts;
+  app.add_option("--key", keyTexts,
+                 "Move a parameter over time: NAME=TIME:VALUE,... with TIME in seconds or beats "
+                 "(4b) and :smooth or :hold after a value (\"Debris=0:0,2:1\")")
+      ->type_name("NAME=KEYS")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   app.add_option("--save-preset", parsed.savePreset,
                  "Write the parameters and render settings used to a preset file")
       ->type_name("FILE.json");
@@ -170,6 +177,11 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   if (parsed.warmup && (!(*parsed.warmup >= 0.0) || !std::isfinite(*parsed.warmup)))
     return fail("bad --warmup: give seconds, 0 or more");
   if (!presets::SharedOptions::CheckAssignments(parsed.assignments, &error)) return fail(error);
+  for (const std::string& text : keyTexts) {
+    presets::ParameterKeys keys;
+    if (!presets::ParseKeyAssignment(text, &keys, &error)) return fail(error);
+    parsed.keys.push_back(std::move(keys));
+  }
   if (!parsed.savePreset.empty() && ExtensionOf(parsed.savePreset) != ".json") {
     return fail("bad --save-preset '" + parsed.savePreset + "': presets are written as .json");
   }

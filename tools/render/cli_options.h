@@ -30,6 +30,7 @@ struct RenderOptions {
   // already merged into the fields below; their parameters wait for the plug-in.
   std::vector<presets::Preset> presets;
   std::vector<std::string> assignments;  // "NAME=VALUE", in command-line order
+  std::vector<presets::ParameterKeys> keys;  // every --key, in command-line order
   std::string savePreset;                // --save-preset FILE.json
   bool listParams = false;
   bool listLooks = false;

@@ -11,7 +11,7 @@ enum class ExitCode : int {
   kInput = 3,         // the input is missing or cannot be decoded
   kPlugin = 4,        // the plug-in did not load or instantiate
   kOutput = 5,        // the output cannot be created
-  kInterrupted = 130  // SIGINT or SIGTERM
+  kInterrupted = 130  // SIGINT, SIGTERM or SIGHUP
 };
 
 struct Failure {

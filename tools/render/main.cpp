@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/presets/looks.h"
 #include "tools/presets/preset_json.h"
+#include "tools/presets/tool_files.h"
 #include "tools/render/audio_reader.h"
 #include "tools/render/cli_options.h"
 #include "tools/render/ffmpeg_util.h"
@@ -20,6 +22,7 @@
 #include "tools/render/loop_blender.h"
 #include "tools/render/output_sinks.h"
 #include "tools/render/output_transaction.h"
+#include "tools/render/parameter_animator.h"
 #include "tools/render/parameter_assignment.h"
 #include "tools/render/parameter_plan.h"
 #include "tools/render/plugin_renderer.h"
@@ -43,13 +46,6 @@ void Warn(const RenderOptions& options, const std::string& text) {
   if (!options.quiet) std::fprintf(stderr, "kiv-render: warning: %s\n", text.c_str());
 }
 
-std::string DefaultPluginPath() {
-  std::error_code code;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", code);
-  const std::filesystem::path folder = code ? std::filesystem::path(".") : self.parent_path();
-  return (folder / "Kiv_Sorvaneth.so").string();
-}
-
 void OnSignal(int) { RequestPipelineStop(); }
 
 std::string LibraryVersions() {
@@ -69,8 +65,15 @@ int ListLooks() {
         presets::LoadLook(look.name, &preset, &error) ? preset.description : error;
     std::printf("%-10s  %s\n", look.name.c_str(), about.c_str());
   }
+  const std::vector<presets::Look>& looks = presets::BuiltInLooks();
+  const std::filesystem::path origin = looks.empty() ? "" : looks.front().origin;
+  if (origin.is_absolute()) {
+    std::printf("\nThe looks are the files in %s.\n", origin.parent_path().c_str());
+  } else {
+    std::printf("\nThe looks are built in (no looks folder was found).\n");
+  }
   std::printf(
-      "\nUse one with --look NAME; --look NAME --save-preset FILE.json writes it out to edit.\n");
+      "Use one with --look NAME; --look NAME --save-preset FILE.json writes it out to edit.\n");
   return 0;
 }
 
@@ -81,7 +84,14 @@ int ListParameters(const RenderOptions& options) {
   auto renderer = PluginRenderer::Create(
       {options.plugin, size.width, size.height, options.bpm, options.gpu}, &failure);
   if (!renderer) return Report(failure);
-  std::fputs(FormatParameterTable(renderer->Parameters()).c_str(), stdout);
+  // The parameters the command line and its presets move are marked with their keys.
+  ParameterPlan plan;
+  if (!PlanParameters(options, renderer->Parameters(), &plan, &failure)) return Report(failure);
+  std::map<int, std::string> moving;
+  for (std::size_t i = 0; i < plan.tracks.size(); ++i) {
+    moving[plan.tracks[i].position] = presets::FormatKeyList(plan.keys[i].keys);
+  }
+  std::fputs(FormatParameterTable(renderer->Parameters(), moving).c_str(), stdout);
   return 0;
 }
 
@@ -97,9 +107,17 @@ Failure SetParameters(const RenderOptions& options, PluginRenderer& renderer, Pa
   return {};
 }
 
+// A saved preset is for the full render: --draft's changes stay out of it, and
+// the line that names the preset says so.
+std::string DraftNote(const RenderOptions& options) {
+  return options.draft
+             ? std::string("; without --draft's half size and Render_Scale ") + kDraftRenderScale
+             : std::string();
+}
+
 Failure WritePreset(const RenderOptions& options, const presets::ParameterTable& table,
                     const ParameterPlan& plan, const std::string& path) {
-  const std::string text = presets::FormatPreset(table, plan.saved, options.chosen, "");
+  const std::string text = presets::FormatPreset(table, plan.saved, options.chosen, "", plan.keys);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
@@ -125,8 +143,8 @@ int SavePresetOnly(const RenderOptions& options) {
   if (!failure.Failed() && !transaction.Commit(&error)) failure = Fail(ExitCode::kOutput, error);
   if (failure.Failed()) return Report(failure);
   if (!options.quiet) {
-    std::fprintf(stderr, "kiv-render: wrote the preset %s (%zu parameters)\n",
-                 options.savePreset.c_str(), plan.saved.size());
+    std::fprintf(stderr, "kiv-render: wrote the preset %s (%zu parameters%s)\n",
+                 options.savePreset.c_str(), plan.saved.size(), DraftNote(options).c_str());
   }
   return 0;
 }
@@ -164,6 +182,8 @@ int Render(const RenderOptions& options) {
   // ignored until a handler is set).
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  // A closed terminal: stop and clean up the same way.
+  std::signal(SIGHUP, OnSignal);
   Failure failure = CheckOutputsCreatable(options);
   if (failure.Failed()) return Report(failure);
   const FrameSize demoSize = options.size.value_or(kDemoSize);
@@ -212,7 +232,7 @@ int Render(const RenderOptions& options) {
     failure = WritePreset(options, renderer->Parameters(), parameters,
                           transaction.Stage(options.savePreset));
     if (failure.Failed()) return Report(failure);
-    outputs.described.push_back(options.savePreset + " (preset)");
+    outputs.described.push_back(options.savePreset + " (preset" + DraftNote(options) + ")");
   }
 
   PipelineSettings settings;
@@ -228,13 +248,23 @@ int Render(const RenderOptions& options) {
     settings.filter = loop.get();
   }
 
+  // Keyed parameters are sent before each frame in which they change.
+  FrameStage* stage = renderer.get();
+  std::unique_ptr<ParameterAnimator> animator;
+  if (!parameters.tracks.empty()) {
+    animator = std::make_unique<ParameterAnimator>(
+        *renderer, parameters.tracks,
+        [&renderer](std::uint32_t index, float value) { renderer->SetParameter(index, value); });
+    stage = animator.get();
+  }
+
   ProgressReporter progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) != 0,
                             plan.FramesRendered());
   std::vector<FrameSink*> sinks;
   for (auto& sink : outputs.sinks) sinks.push_back(sink.get());
   std::int64_t written = 0, rendered = 0;
   failure = RunPipeline(
-      *source, *renderer, sinks, settings,
+      *source, *stage, sinks, settings,
       [&](std::int64_t done) {
         rendered = done;
         progress.Update(done);
@@ -261,6 +291,8 @@ int Render(const RenderOptions& options) {
   summary.draft = options.draft;
   summary.renderer = renderer->Renderer();
   if (!options.quiet) progress.Finish(FormatSummary(summary));
+  const std::string shortRender = ShortRenderWarning(plan, written, options.start);
+  if (!shortRender.empty()) Warn(options, shortRender);
   return 0;
 }
 
@@ -274,7 +306,7 @@ int Main(int argc, char** argv) {
   }
   if (parsed.status == ParseStatus::kError) return Report(Fail(ExitCode::kUsage, parsed.text));
   for (const std::string& warning : parsed.warnings) Warn(options, warning);
-  if (options.plugin.empty()) options.plugin = DefaultPluginPath();
+  if (options.plugin.empty()) options.plugin = presets::DefaultPluginPath();
   if (options.listLooks) return ListLooks();
 
   // The plug-in's `time` follows the host time we send (frame index / rate),

@@ -55,6 +55,15 @@ bool CanCreateFile(const std::string& path, std::string* error) {
   if (folder.empty()) folder = ".";
   std::error_code code;
   if (!fs::is_directory(folder, code)) {
+    // The nearest part of the path that exists says why: a file where a folder
+    // should be ("still.png/x.mov"), or nothing there at all.
+    for (fs::path part = folder; !part.empty(); part = part.parent_path()) {
+      if (fs::exists(part, code) && !fs::is_directory(part, code)) {
+        *error = "cannot write '" + path + "': '" + part.string() + "' is a file, not a folder";
+        return false;
+      }
+      if (part == part.parent_path()) break;
+    }
     *error = "cannot write '" + path + "': the folder '" + folder.string() + "' does not exist";
     return false;
   }

@@ -40,16 +40,19 @@ bool ResolveAssignment(const std::string& assignment, const std::vector<host::Pa
   return true;
 }
 
-std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table) {
+std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table,
+                                 const std::map<int, std::string>& moving) {
   struct Row {
     std::string cells[6];
     std::string note;
+    std::string keys;
   };
   std::vector<Row> rows;
-  rows.push_back({{"#", "Name", "Display name", "Kind", "Default", "Range or labels"}, {}});
+  rows.push_back({{"#", "Name", "Display name", "Kind", "Default", "Range or labels"}, {}, {}});
   for (const host::ParameterInfo& info : table) {
     Row row{{std::to_string(info.index), info.name, presets::DisplayNameOf(info), "", "", ""},
-            presets::ParameterNote(info.name)};
+            presets::ParameterNote(info.name),
+            {}};
     if (info.type == ffgl::kTypeOption) {
       std::string labels;
       for (std::size_t i = 0; i < info.labels.size(); ++i) {
@@ -65,6 +68,8 @@ std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table) 
       row.cells[5] =
           presets::FormatFloat(info.minimum) + " .. " + presets::FormatFloat(info.maximum);
     }
+    const auto keys = moving.find(static_cast<int>(rows.size() - 1));
+    if (keys != moving.end()) row.keys = "animated: " + keys->second;
     rows.push_back(std::move(row));
   }
   std::size_t widths[5] = {};
@@ -81,6 +86,7 @@ std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table) 
     text += line + row.cells[5] + "\n";
     // Under the name, so the table's own lines stay one per parameter.
     if (!row.note.empty()) text += std::string(widths[0] + 2, ' ') + row.note + "\n";
+    if (!row.keys.empty()) text += std::string(widths[0] + 2, ' ') + row.keys + "\n";
   }
   return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // "--set NAME=VALUE" against the plug-in's parameter table, and the table as text.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ bool ResolveAssignment(const std::string& assignment, const std::vector<host::Pa
 
 // The table as the host sees it: index, name, display name, kind, default,
 // range or labels, one line per parameter after a heading, each followed by an
-// indented line on what the parameter does (when this build knows).
-std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table);
+// indented line on what the parameter does (when this build knows), and for a
+// parameter in `moving` (by table position) an indented line with its keys.
+std::string FormatParameterTable(const std::vector<host::ParameterInfo>& table,
+                                 const std::map<int, std::string>& moving = {});
 
 }  // namespace kiv::render

@@ -1,5 +1,8 @@
 #include "tools/render/parameter_plan.h"
 
+#include <map>
+#include <set>
+
 #include "tools/presets/preset_json.h"
 #include "tools/render/parameter_assignment.h"
 
@@ -25,6 +28,15 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
     if (position >= 0) result.values[static_cast<std::size_t>(position)] = value;
   };
 
+  // By table position: the keys that move a parameter, as played and as written.
+  std::map<int, std::pair<presets::Track, presets::ParameterKeys>> moving;
+  auto addKeys = [&](const presets::ParameterKeys& keys, std::string* error) {
+    presets::Track track;
+    if (!presets::ResolveKeys(keys, table, options.bpm, &track, error)) return false;
+    moving[track.position] = {track, keys};
+    return true;
+  };
+
   for (const presets::Preset& preset : options.presets) {
     std::vector<presets::ResolvedParameter> values;
     std::string error;
@@ -32,8 +44,19 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
       *failure = Fail(ExitCode::kUsage, error);
       return false;
     }
-    for (const presets::ResolvedParameter& value : values) assign(value.index, value.value);
+    // A value in a later preset stops what an earlier one moved; its own keys win.
+    for (const presets::ResolvedParameter& value : values) {
+      assign(value.index, value.value);
+      moving.erase(PositionOf(table, value.index));
+    }
+    for (const presets::ParameterKeys& keys : preset.keys) {
+      if (!addKeys(keys, &error)) {
+        *failure = Fail(ExitCode::kUsage, error);
+        return false;
+      }
+    }
   }
+  std::set<int> setHere;
   for (const std::string& assignment : options.assignments) {
     ParameterSetting setting;
     std::string error;
@@ -43,6 +66,27 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
     }
     if (!setting.warning.empty()) result.warnings.push_back(setting.warning);
     assign(setting.index, setting.value);
+    const int position = PositionOf(table, setting.index);
+    moving.erase(position);
+    setHere.insert(position);
+  }
+  for (const presets::ParameterKeys& keys : options.keys) {
+    std::string error;
+    if (!addKeys(keys, &error)) {
+      *failure = Fail(ExitCode::kUsage, error);
+      return false;
+    }
+    const int position = presets::FindParameter(table, keys.name);
+    if (setHere.count(position) > 0) {
+      *failure =
+          Fail(ExitCode::kUsage, presets::DisplayNameOf(table[static_cast<std::size_t>(position)]) +
+                                     " is given both by --set and by --key: keep one");
+      return false;
+    }
+  }
+  for (auto& [position, entry] : moving) {
+    result.tracks.push_back(std::move(entry.first));
+    result.keys.push_back(std::move(entry.second));
   }
 
   result.saved = result.values;

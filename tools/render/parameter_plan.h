@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/presets/keyframes.h"
 #include "tools/presets/parameter_values.h"
 #include "tools/render/cli_options.h"
 #include "tools/render/failure.h"
@@ -14,11 +15,18 @@ namespace kiv::render {
 struct ParameterPlan {
   std::vector<float> values;  // by table position: what the render sends
   std::vector<float> saved;   // the same without --draft's change, for --save-preset
+  // The parameters that move, in table order: their keys as played, and as
+  // written for --save-preset.
+  std::vector<presets::Track> tracks;
+  std::vector<presets::ParameterKeys> keys;
   std::vector<std::string> warnings;
 };
 
 // False with `failure` (exit code 2) for an unknown parameter or label or a bad
-// value in a preset or a --set.
+// value in a preset or a --set, or bad keys. Keys follow the same order as
+// values: a later preset's keys or value for a parameter replace an earlier
+// one's, --set and --key replace the presets', and a parameter given both by
+// --set and --key is refused.
 bool PlanParameters(const RenderOptions& options, const presets::ParameterTable& table,
                     ParameterPlan* plan, Failure* failure);
 

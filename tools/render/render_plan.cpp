@@ -128,4 +128,18 @@ bool PlanRender(const RenderOptions& options, const InputFacts& input, RenderPla
   return true;
 }
 
+std::string ShortRenderWarning(const RenderPlan& plan, std::int64_t written, double start) {
+  if (!plan.frames || written >= *plan.frames) return "";
+  const double rate = plan.rate.Value();
+  auto frames = [rate](std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " frame (" : " frames (") +
+           Seconds(static_cast<double>(count) / rate) + ")";
+  };
+  const std::string where = start > 0.0 ? Seconds(static_cast<double>(written) / rate) +
+                                              " after --start " + Seconds(start)
+                                        : "at " + Seconds(static_cast<double>(written) / rate);
+  return "the input ends " + where + ": wrote " + frames(written) + " of the " +
+         frames(*plan.frames) + " asked for";
+}
+
 }  // namespace kiv::render

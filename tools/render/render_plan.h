@@ -56,4 +56,8 @@ inline constexpr FrameSize kDemoSize{960, 540};
 bool PlanRender(const RenderOptions& options, const InputFacts& input, RenderPlan* plan,
                 Failure* failure);
 
+// After the render: when the input ended before the frames asked for were all
+// written, what was written, as a warning; empty otherwise.
+std::string ShortRenderWarning(const RenderPlan& plan, std::int64_t written, double start);
+
 }  // namespace kiv::render

@@ -1,0 +1,11 @@
+# Where the Linux build installs, relative to the prefix (/usr in the Debian package).
+# The tools find the plug-in and the looks from their own folder by these paths, so an
+# installed copy works under any prefix.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(KIV_INSTALL_PLUGIN_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/kiv)
+else()
+  set(KIV_INSTALL_PLUGIN_DIR lib/kiv)
+endif()
+set(KIV_INSTALL_BIN_DIR bin)
+set(KIV_INSTALL_LOOKS_DIR share/kiv/looks)
+set(KIV_INSTALL_MAN_DIR share/man/man1)
