@@ -37,7 +37,9 @@ xdotool key Escape
 wait "$pid"
 SH
 export XDG_CONFIG_HOME=$PWD/config
-bash drive.sh "$KIV_PREVIEW" still.png \
+# Keys loaded with a preset go to the take too.
+echo '{"keys": {"Mix": "0:0, 0.1:1"}}' >moving.json
+bash drive.sh "$KIV_PREVIEW" still.png --preset moving.json \
   --size 48x28 --set Strips=7 --set Tear=0.25 --record-to take.mov --record-length 0.2
 code=$?
 [[ $code -eq 0 ]] || fail "kiv-preview exited $code: $(cat err.txt)"
@@ -48,6 +50,7 @@ preset=config/kiv/recording.json
 [[ -s $preset ]] || fail "no recording preset in the config folder"
 grep -q '"Strips": 7,' "$preset" && grep -q '"Tear": 0.25,' "$preset" ||
   fail "the recording preset lacks the panel's values: $(cat "$preset")"
+grep -q '"Mix": "0:0, 0.1:1"' "$preset" || fail "the recording preset lacks the keys: $(cat "$preset")"
 # kiv-render reads it back to the same values.
 "$KIV_RENDER" still.png --preset "$preset" --frames 6 --premultiplied -o ref.png -q || fail "kiv-render refused the recording preset"
 finish
