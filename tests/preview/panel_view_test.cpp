@@ -72,10 +72,12 @@ TEST_F(PanelViewTest, MessagesAndStatusLinesMoveNothingBelowTheStatusArea) {
   const float quiet = FirstSliderTop();
   ASSERT_GT(quiet, 0.0f) << "the first slider was not found";
 
-  messages_.Error("a long error that wraps over several lines of the panel, as a failed frame or "
-                  "an input that cannot be read does");
+  messages_.Error(
+      "a long error that wraps over several lines of the panel, as a failed frame or "
+      "an input that cannot be read does");
   for (int i = 0; i < 6; ++i) messages_.Note("note " + std::to_string(i));
-  facts_.statusLines = {"lighter preview: half size (480x270)", "recording take.mov: 12/120 frames"};
+  facts_.statusLines = {"lighter preview: half size (480x270)",
+                        "recording take.mov: 12/120 frames"};
   facts_.lighterOffered = true;
   facts_.lighter = true;
   facts_.input = "a clip whose name is long enough to run past the edge of the panel by far.mov";

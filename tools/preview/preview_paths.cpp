@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "tools/presets/looks.h"
-
 #include "tools/presets/tool_files.h"
 
 namespace kiv::preview {
