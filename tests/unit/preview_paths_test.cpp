@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,15 @@ TEST(PreviewPathsTest, ALoadedLookIsKnownByItsOrigin) {
     std::string error;
     ASSERT_TRUE(presets::LoadLook(looks[i].name, &preset, &error)) << error;
     EXPECT_EQ(LookPositionOf(preset.origin), static_cast<int>(i)) << looks[i].name;
+  }
+  // The look's own file, named the way a user might type it.
+  const std::string origin = looks.front().origin;
+  if (std::filesystem::exists(origin)) {
+    EXPECT_EQ(LookPositionOf(std::filesystem::absolute(origin).string()), 0);
+    EXPECT_EQ(LookPositionOf((std::filesystem::path(origin).parent_path() / "." /
+                              std::filesystem::path(origin).filename())
+                                 .string()),
+              0);
   }
   EXPECT_EQ(LookPositionOf("mine.json"), -1);
   EXPECT_EQ(LookPositionOf("/home/vj/paper.json"), -1) << "a file of the user's is no look";

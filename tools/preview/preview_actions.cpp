@@ -219,11 +219,9 @@ void PreviewApp::ShowLoaded(const std::string& origin) {
 
 void PreviewApp::SavePreset() {
   std::string error;
-  const std::filesystem::path target(panel_.presetPath);
-  // The project's looks/ is the tools' own (built into them): a tuned look is
-  // saved as the user's.
-  const std::filesystem::path folder = std::filesystem::absolute(target).parent_path();
-  if (folder.filename() == "looks" && LookPositionOf("looks/" + target.filename().string()) >= 0) {
+  // The looks folder is the tools' own (the project's looks/, or the installed
+  // one): a tuned look is saved as the user's.
+  if (LookPositionOf(panel_.presetPath) >= 0) {
     messages_.Error("'" + panel_.presetPath + "' is a built-in look: save under another name (" +
                     DefaultPresetPath() + ", say)");
     return;

@@ -46,9 +46,9 @@ std::string DefaultPresetPath() { return (ConfigFolder() / "kiv_look.json").stri
 int LookPositionOf(const std::string& origin) {
   const auto& looks = presets::BuiltInLooks();
   for (std::size_t i = 0; i < looks.size(); ++i) {
-    presets::Preset look;
-    std::string error;
-    if (presets::LoadLook(looks[i].name, &look, &error) && look.origin == origin) {
+    // The same words, or (a path typed another way) the same file.
+    std::error_code code;
+    if (looks[i].origin == origin || std::filesystem::equivalent(looks[i].origin, origin, code)) {
       return static_cast<int>(i);
     }
   }

@@ -21,8 +21,9 @@ std::filesystem::path ConfigFolder();
 // Where "Save preset" writes unless told otherwise: a writable place of the
 // user's, never the project's looks/.
 std::string DefaultPresetPath();
-// The built-in look whose origin a preset has ("looks/paper.json" names the
-// look paper): its position in the looks, or -1 for any other preset.
+// The look whose origin a preset has, or whose file a path names (the looks
+// folder's paper.json is the look paper): its position in the looks, or -1 for
+// any other preset.
 int LookPositionOf(const std::string& origin);
 
 }  // namespace kiv::preview
