@@ -8,8 +8,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "host/ffgl_records.h"
@@ -155,6 +157,23 @@ TEST_F(ParameterWidgetsTest, ASliderDraggedToItsEndsSendsThePluginsRange) {
     Click(slider.left, middle);
     EXPECT_EQ(Held(name), Range(name).minimum) << name;
   }
+}
+
+TEST_F(ParameterWidgetsTest, TheStripsSliderStopsOnWholeStrips) {
+  Frame(0, 0, false);
+  const std::size_t position = PositionOf("Strips");
+  const Box slider = Find(IdIn(kWindow, position, model_->Widgets()[position].label));
+  ASSERT_TRUE(slider.Found());
+  const float middle = (slider.top + slider.bottom) / 2.0f;
+  // Clicks across the slider: each lands on a whole count, and they reach most counts.
+  std::set<float> held;
+  for (int i = 1; i < 20; ++i) {
+    Click(slider.left + (slider.right - slider.left) * static_cast<float>(i) / 20.0f, middle);
+    const float value = Held("Strips");
+    EXPECT_EQ(value, std::round(value)) << "a part of a strip at click " << i;
+    held.insert(value);
+  }
+  EXPECT_GE(held.size(), 8u);
 }
 
 TEST_F(ParameterWidgetsTest, AComboEntryPickedSendsThatOptionsValue) {

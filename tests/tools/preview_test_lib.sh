@@ -1,6 +1,7 @@
 # Shared by the kiv-preview end-to-end tests, which run the real window under a
 # virtual X server (Xvfb) with Mesa's software OpenGL.
 # Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN PROBE_PLUGIN
+# SLOW_PLUGIN
 source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 KIV_PREVIEW=$1
 KIV_RENDER=$2
@@ -8,6 +9,7 @@ CHECK=$3
 WORK=$4
 BROKEN_PLUGIN=${5:-}
 PROBE_PLUGIN=${6:-}
+SLOW_PLUGIN=${7:-}
 start_in "$WORK"
 
 finish() { verdict; }

@@ -76,6 +76,19 @@ std::vector<Candidate> ListDevices() {
 }
 
 // A 4.1 core context on the candidate's display; false with `error` set.
+// A 4.1 core context on `display` sharing objects with `share` (EGL_NO_CONTEXT: none).
+EGLContext CreateCoreContext(EGLDisplay display, EGLContext share) {
+  // We never draw to an EGL surface, so no config is needed (EGL_KHR_no_config_context).
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               4,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               1,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+  return eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
+}
+
 bool Open(const Candidate& candidate, EGLDisplay* display, EGLContext* context,
           std::string* error) {
   auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
@@ -95,15 +108,7 @@ bool Open(const Candidate& candidate, EGLDisplay* display, EGLContext* context,
     *error = EglError("eglBindAPI(EGL_OPENGL_API)");
     return false;
   }
-  // We never draw to an EGL surface, so no config is needed (EGL_KHR_no_config_context).
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               4,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               1,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
-  *context = eglCreateContext(*display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  *context = CreateCoreContext(*display, EGL_NO_CONTEXT);
   if (*context == EGL_NO_CONTEXT) {
     *error = EglError("creating an OpenGL 4.1 core context");
     return false;
@@ -186,6 +191,25 @@ GlContext::~GlContext() {
 
 bool GlContext::MakeCurrent() {
   return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
+
+void GlContext::Release() {
+  if (eglGetCurrentContext() == context_) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+}
+
+std::unique_ptr<GlContext> GlContext::CreateSharing(std::string* error) const {
+  EGLContext shared = CreateCoreContext(display_, context_);
+  if (shared == EGL_NO_CONTEXT) {
+    *error = EglError("creating a context that shares objects");
+    return nullptr;
+  }
+  std::unique_ptr<GlContext> result(new GlContext());
+  result->display_ = display_;
+  result->context_ = shared;
+  result->renderer_ = renderer_;
+  return result;
 }
 
 bool LoadHostGl(std::string* error) { return LoadHostGl(EglResolve, error); }

@@ -36,6 +36,11 @@ class GlContext {
   GlContext& operator=(const GlContext&) = delete;
 
   bool MakeCurrent();
+  // Leaves no context current on this thread, so another thread may take this one.
+  void Release();
+  // A second context on the same display that shares this one's textures, buffers and
+  // sync objects, for a render thread of its own. nullptr with `error` set on failure.
+  std::unique_ptr<GlContext> CreateSharing(std::string* error) const;
   // Two contexts sharing nothing, for tests of per-context state.
   const void* Handle() const { return context_; }
   // GL_RENDERER of the context, such as "llvmpipe (LLVM 15.0.6, 256 bits)".

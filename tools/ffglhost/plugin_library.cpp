@@ -73,6 +73,12 @@ std::vector<ParameterInfo> PluginLibrary::Parameters(void* instance) const {
         info.labels.push_back(label != nullptr ? label : "");
       }
     }
+    {
+      // The text is not terminated by the plug-in: the buffer starts cleared.
+      char buffer[256] = {};
+      ffgl::TextRequest request{i, buffer, sizeof buffer - 1};
+      if (Call(ffgl::kGetParameterGroup, &request) == ffgl::kSuccess) info.group = buffer;
+    }
     info.displayName = info.name;
     if (instance != nullptr) {
       char buffer[256] = {};

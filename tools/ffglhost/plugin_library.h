@@ -20,6 +20,7 @@ struct ParameterInfo {
   float minimum = 0.0f;
   float maximum = 1.0f;
   std::vector<std::string> labels;  // option parameters only
+  std::string group;                // code 50's answer; empty when the plug-in groups nothing
 };
 
 class PluginLibrary {

@@ -17,10 +17,12 @@ std::vector<ParameterWidget> WidgetsFor(const presets::ParameterTable& table) {
     widget.note = presets::ParameterNote(info.name);
     widget.type = info.type;
     widget.defaultValue = info.defaultValue;
+    widget.group = GroupOf(info);
     if (info.type == ffgl::kTypeStandard) {
       widget.kind = WidgetKind::kSlider;
       widget.minimum = info.minimum;
       widget.maximum = info.maximum;
+      widget.wholeSteps = CountsWholeSteps(info);
     } else if (info.type == ffgl::kTypeOption) {
       widget.kind = WidgetKind::kCombo;
       widget.labels = info.labels;
@@ -33,6 +35,7 @@ std::vector<ParameterWidget> WidgetsFor(const presets::ParameterTable& table) {
 PanelModel::PanelModel(presets::ParameterTable table)
     : table_(std::move(table)),
       widgets_(WidgetsFor(table_)),
+      groups_(GroupParameters(table_)),
       queued_(table_.size(), false),
       keys_(table_.size()) {
   for (const host::ParameterInfo& info : table_) values_.push_back(info.defaultValue);
@@ -51,6 +54,11 @@ void PanelModel::Set(std::size_t position, float value) {
   if (values_[position] == value) return;
   values_[position] = value;
   queued_[position] = true;
+}
+
+void PanelModel::Drag(std::size_t position, float value) {
+  if (position >= widgets_.size()) return;
+  Set(position, widgets_[position].wholeSteps ? std::round(value) : value);
 }
 
 void PanelModel::Choose(std::size_t position, std::size_t option) {

@@ -9,6 +9,7 @@
 
 #include "tools/presets/parameter_values.h"
 #include "tools/presets/preset.h"
+#include "tools/preview/parameter_groups.h"
 
 namespace kiv::preview {
 
@@ -29,6 +30,8 @@ struct ParameterWidget {
   float maximum = 1.0f;
   float defaultValue = 0.0f;
   std::vector<std::string> labels;  // combos
+  std::string group;                // the panel group it is shown in
+  bool wholeSteps = false;          // a count: the slider moves by 1
 };
 
 // Where values go: the plug-in instance, through code 8 (set parameter).
@@ -45,6 +48,8 @@ class PanelModel {
 
   const presets::ParameterTable& Table() const { return table_; }
   const std::vector<ParameterWidget>& Widgets() const { return widgets_; }
+  // The widgets' positions in the panel's groups, in the panel's order.
+  const std::vector<ParameterGroup>& Groups() const { return groups_; }
   // By table position, as the plug-in last received (or will receive) them.
   const std::vector<float>& Values() const { return values_; }
   float Value(std::size_t position) const { return values_.at(position); }
@@ -52,6 +57,8 @@ class PanelModel {
   // A slider moved or a combo entry chosen. The value is kept as given (a
   // host sends values outside a range unchanged) and queued for the plug-in.
   void Set(std::size_t position, float value);
+  // A slider dragged to `value`: a count moves in whole steps (4.4 strips is 4).
+  void Drag(std::size_t position, float value);
   // A combo entry chosen: the option's value, its index, as hosts send it.
   void Choose(std::size_t position, std::size_t option);
   void Reset(std::size_t position);
@@ -78,6 +85,7 @@ class PanelModel {
  private:
   presets::ParameterTable table_;
   std::vector<ParameterWidget> widgets_;
+  std::vector<ParameterGroup> groups_;
   std::vector<float> values_;
   std::vector<bool> queued_;
   std::vector<std::string> keys_;

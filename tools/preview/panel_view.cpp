@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "tools/presets/looks.h"
@@ -22,8 +23,17 @@ const ImVec4 kWarningColour(1.0f, 0.8f, 0.35f, 1.0f);
 // Scrubbing an input without an end covers at least this much host time.
 constexpr double kEndlessScrubSeconds = 60.0;
 
-void DrawStatus(const PanelFacts& facts) {
-  ImGui::TextWrapped("%s", facts.input.c_str());
+// Lines of messages the status area has room for; older ones scroll.
+constexpr float kMessageLines = 4.0f;
+
+// The status area: a fixed height at the top, so that nothing below it moves
+// under the mouse when a message comes or goes.
+void DrawStatus(const PanelFacts& facts, Messages* messages, PanelRequests* requests) {
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  const float height = line * (2.0f + kMessageLines) + ImGui::GetStyle().WindowPadding.y * 2.0f;
+  ImGui::BeginChild("status", ImVec2(0.0f, height), true);
+  // One line each, cut at the panel's edge rather than wrapped.
+  ImGui::TextUnformatted(facts.input.c_str());
   if (facts.pluginFps > 0.0) {
     ImGui::Text("%dx%d  plug-in %.1f fps (%.0f ms)", facts.width, facts.height, facts.pluginFps,
                 1000.0 / facts.pluginFps);
@@ -32,11 +42,20 @@ void DrawStatus(const PanelFacts& facts) {
   }
   ImGui::SameLine();
   ImGui::TextDisabled("window %.0f fps", facts.windowFps);
-}
-
-void DrawMessages(Messages* messages) {
+  for (const std::string& line : facts.statusLines) {
+    ImGui::PushStyleColor(ImGuiCol_Text, kWarningColour);
+    ImGui::TextUnformatted(line.c_str());
+    ImGui::PopStyleColor();
+  }
+  if (facts.lighterOffered) {
+    requests->makeLighter = ImGui::SmallButton("Lighter preview");
+    ImGui::SameLine();
+    requests->declineLighter = ImGui::SmallButton("Keep it");
+    if (facts.lighter) ImGui::SameLine();
+  }
+  if (facts.lighter) requests->fullPreview = ImGui::SmallButton("Full preview");
   const auto& shown = messages->Shown();
-  for (std::size_t i = 0; i < shown.size(); ++i) {
+  for (std::size_t i = shown.size(); i-- > 0;) {  // the newest first
     ImGui::PushID(static_cast<int>(i));
     if (ImGui::SmallButton("x")) {
       messages->Dismiss(i);
@@ -54,7 +73,7 @@ void DrawMessages(Messages* messages) {
     ImGui::PopStyleColor();
     ImGui::PopID();
   }
-  if (!shown.empty()) ImGui::Separator();
+  ImGui::EndChild();
 }
 
 void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& facts,
@@ -116,21 +135,22 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
   ImGui::TextDisabled("bar %.2f", render::BarPhase(transport->Seconds(), state->bpm));
 }
 
-void DrawPresets(PanelState* state, const PanelFacts& facts, PanelModel* model,
-                 PanelRequests* requests) {
+void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) {
   const auto& looks = presets::BuiltInLooks();
   if (!looks.empty()) {
-    state->look = std::clamp(state->look, 0, static_cast<int>(looks.size()) - 1);
+    // Shows the look loaded last, or what was loaded instead of one.
+    const bool aLook = state->look >= 0 && state->look < static_cast<int>(looks.size());
+    const std::string shown =
+        aLook ? looks[static_cast<std::size_t>(state->look)].name : state->loadedInstead;
     ImGui::SetNextItemWidth(160);
-    if (ImGui::BeginCombo("##look", looks[static_cast<std::size_t>(state->look)].name.c_str())) {
+    if (ImGui::BeginCombo("Look", shown.c_str())) {
       for (std::size_t i = 0; i < looks.size(); ++i) {
-        if (ImGui::Selectable(looks[i].name.c_str(), static_cast<int>(i) == state->look))
-          state->look = static_cast<int>(i);
+        if (ImGui::Selectable(looks[i].name.c_str(), static_cast<int>(i) == state->look)) {
+          requests->loadLook = static_cast<int>(i);
+        }
       }
       ImGui::EndCombo();
     }
-    ImGui::SameLine();
-    requests->loadLook = ImGui::Button("Load look");
     ImGui::SameLine();
   }
   if (ImGui::Button("Reset all")) model->ResetAll();
@@ -141,12 +161,42 @@ void DrawPresets(PanelState* state, const PanelFacts& facts, PanelModel* model,
   requests->savePreset = ImGui::Button("Save preset");
   ImGui::SameLine();
   requests->copyRenderCommand = ImGui::Button("Copy render command");
+  ImGui::Checkbox("Save the frame size too", &state->saveSize);
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("Off: the preset fits clips of any size, as the input's own size is used.");
+  }
   ImGui::InputText("Description", &state->description);
-  if (!facts.renderCommand.empty()) {
-    ImGui::TextDisabled("Copied:");
-    ImGui::PushTextWrapPos(0.0f);
-    ImGui::TextUnformatted(facts.renderCommand.c_str());
-    ImGui::PopTextWrapPos();
+}
+
+void DrawRecord(PanelState* state, const PanelFacts& facts, PanelRequests* requests) {
+  ImGui::BeginDisabled(facts.recording);
+  ImGui::InputText("Record to", &state->recordPath);
+  // The format is the file's: picking one changes the extension.
+  static constexpr const char* kFormats[] = {".mp4", ".mov", ".gif"};
+  const std::filesystem::path path(state->recordPath);
+  std::string extension = path.extension().string();
+  ImGui::SetNextItemWidth(90);
+  if (ImGui::BeginCombo("Format", extension.c_str())) {
+    for (const char* format : kFormats) {
+      if (ImGui::Selectable(format, extension == format)) {
+        state->recordPath = std::filesystem::path(path).replace_extension(format).string();
+      }
+    }
+    ImGui::EndCombo();
+  }
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(".mp4 H.264 over the background, .mov ProRes 4444 with alpha, .gif");
+  }
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(120);
+  ImGui::DragFloat("Length", &state->recordSeconds, 0.1f, 0.1f, 600.0f, "%.1f s",
+                   ImGuiSliderFlags_AlwaysClamp);
+  ImGui::EndDisabled();
+  requests->record = ImGui::Button(facts.recording ? "Stop recording (R)" : "Record (R)");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip(
+        "kiv-render renders the current settings in the background; the preview "
+        "stays live.");
   }
 }
 
@@ -210,15 +260,16 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   ImGui::SetNextWindowSize(ImVec2(width, height));
   ImGui::Begin("Kiv Sorvaneth", nullptr, kPanelFlags);
   ImGui::PushItemWidth(-110);
-  DrawStatus(facts);
-  ImGui::Separator();
-  DrawMessages(messages);
+  DrawStatus(facts, messages, &requests);
   DrawTransport(transport, state, facts, &requests);
   if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
     DrawParameterWidgets(*model);
   }
   if (ImGui::CollapsingHeader("Looks and presets", ImGuiTreeNodeFlags_DefaultOpen)) {
-    DrawPresets(state, facts, model, &requests);
+    DrawPresets(state, model, &requests);
+  }
+  if (ImGui::CollapsingHeader("Record", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawRecord(state, facts, &requests);
   }
   if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) DrawView(state, &requests);
   if (ImGui::CollapsingHeader("Input")) DrawInput(state, &requests);

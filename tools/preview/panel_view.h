@@ -6,6 +6,7 @@
 // comes back as a request.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/presets/render_values.h"
 #include "tools/preview/compositor.h"
@@ -27,6 +28,11 @@ struct PanelFacts {
   bool stageTimesOn = false;           // FX_PASS_TIMES was set for the plug-in
   std::optional<StageTimes> stageTimes;
   std::string renderCommand;  // the last one copied
+  // Lasting states shown in the status area: a lighter preview, a recording.
+  std::vector<std::string> statusLines;
+  bool lighterOffered = false;  // the plug-in is too slow: offer a lighter preview
+  bool lighter = false;         // the preview is lighter than chosen
+  bool recording = false;       // kiv-render is recording in the background
   std::string fatal;          // set: the preview could not start; the panel says why
 };
 
@@ -36,16 +42,20 @@ struct PanelState {
   Background background;
   bool sideBySide = false;
   std::string fpsText = "30";
-  std::string presetPath = "kiv_look.json";
+  std::string presetPath;  // where Save preset writes
+  bool saveSize = false;   // the saved preset carries the frame size
   std::string description;
   std::string inputPath;
-  int look = 0;  // position in the built-in looks
+  int look = -1;  // the built-in look loaded last; -1: none, or a preset since
+  std::string loadedInstead = "(none)";  // shown in the look menu when no look is loaded
+  std::string recordPath;                // where Record writes; its extension is the format
+  float recordSeconds = 4.0f;
 };
 
 struct PanelRequests {
   bool savePreset = false;
   bool loadPreset = false;
-  bool loadLook = false;
+  int loadLook = -1;  // a built-in look picked: its position
   bool copyRenderCommand = false;
   bool openInput = false;
   bool openDemo = false;
@@ -55,6 +65,10 @@ struct PanelRequests {
   std::optional<presets::FrameRate> rate;  // a new frame rate was typed
   bool bpmChanged = false;
   bool backgroundChanged = false;
+  bool makeLighter = false;  // the offer taken
+  bool declineLighter = false;
+  bool fullPreview = false;  // back to the size and scale chosen
+  bool record = false;       // start a recording, or stop the one running
 };
 
 // Draws the panel as a fixed window at x .. x + width of a window `height` tall.

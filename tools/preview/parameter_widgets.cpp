@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -9,11 +10,20 @@ namespace kiv::preview {
 namespace {
 
 void DrawSlider(PanelModel& model, std::size_t position, const ParameterWidget& widget) {
+  if (widget.wholeSteps) {
+    int count = static_cast<int>(std::lround(model.Value(position)));
+    if (ImGui::SliderInt(widget.label.c_str(), &count, static_cast<int>(std::ceil(widget.minimum)),
+                         static_cast<int>(std::floor(widget.maximum)))) {
+      model.Drag(position, static_cast<float>(count));
+      model.SetKeys(position, "");
+    }
+    return;
+  }
   float value = model.Value(position);
   // Values outside the range (from a preset or --set) stay as they are until
   // the slider is moved; the slider then shows its nearest end.
   if (ImGui::SliderFloat(widget.label.c_str(), &value, widget.minimum, widget.maximum, "%.3f")) {
-    model.Set(position, value);
+    model.Drag(position, value);
     model.SetKeys(position, "");  // a value set by hand holds, as --set does over keys
   }
 }
@@ -51,41 +61,49 @@ void DrawKeysMark(const PanelModel& model, std::size_t position) {
   }
 }
 
+void DrawParameterRow(PanelModel& model, std::size_t position) {
+  const ParameterWidget& widget = model.Widgets()[position];
+  ImGui::PushID(static_cast<int>(position));
+  ImGui::BeginDisabled(model.IsDefault(position));
+  if (ImGui::SmallButton("R")) {
+    model.Reset(position);
+    model.SetKeys(position, "");
+  }
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    ImGui::SetTooltip("Reset %s to %g", widget.label.c_str(),
+                      static_cast<double>(widget.defaultValue));
+  }
+  ImGui::SameLine();
+  switch (widget.kind) {
+    case WidgetKind::kSlider:
+      DrawSlider(model, position, widget);
+      break;
+    case WidgetKind::kCombo:
+      DrawCombo(model, position, widget);
+      break;
+    case WidgetKind::kUnsupported:
+      ImGui::TextDisabled("%s: type %u, not shown", widget.label.c_str(), widget.type);
+      break;
+  }
+  if (!widget.note.empty() && ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
+                      widget.note.c_str());
+  }
+  // Marks that belong to one parameter go here, after its control.
+  DrawKeysMark(model, position);
+  ImGui::PopID();
+}
+
 }  // namespace
 
 void DrawParameterWidgets(PanelModel& model) {
-  const auto& widgets = model.Widgets();
-  for (std::size_t position = 0; position < widgets.size(); ++position) {
-    const ParameterWidget& widget = widgets[position];
-    ImGui::PushID(static_cast<int>(position));
-    ImGui::BeginDisabled(model.IsDefault(position));
-    if (ImGui::SmallButton("R")) {
-      model.Reset(position);
-      model.SetKeys(position, "");
-    }
-    ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-      ImGui::SetTooltip("Reset %s to %g", widget.label.c_str(),
-                        static_cast<double>(widget.defaultValue));
-    }
-    ImGui::SameLine();
-    switch (widget.kind) {
-      case WidgetKind::kSlider:
-        DrawSlider(model, position, widget);
-        break;
-      case WidgetKind::kCombo:
-        DrawCombo(model, position, widget);
-        break;
-      case WidgetKind::kUnsupported:
-        ImGui::TextDisabled("%s: type %u, not shown", widget.label.c_str(), widget.type);
-        break;
-    }
-    if (!widget.note.empty() && ImGui::IsItemHovered()) {
-      ImGui::SetTooltip("%s (%s)\n%s", widget.label.c_str(), widget.name.c_str(),
-                        widget.note.c_str());
-    }
-    DrawKeysMark(model, position);
-    ImGui::PopID();
+  for (const ParameterGroup& group : model.Groups()) {
+    // A heading, not a tree node: the rows keep their ids whatever the grouping.
+    ImGui::Spacing();
+    ImGui::TextDisabled("%s", group.name.c_str());
+    ImGui::Separator();
+    for (std::size_t position : group.positions) DrawParameterRow(model, position);
   }
 }
 

@@ -38,31 +38,14 @@ std::unique_ptr<PluginHost> PluginHost::Create(const std::string& path, int widt
     std::fputs(messages.c_str(), stdout);
   }
   host->parameters_ = host->library_->Parameters(host->instance_->Handle());
-  if (!host->MakeTargets(width, height, &error)) {
-    *failure = render::Fail(render::ExitCode::kPlugin, error);
-    return nullptr;
-  }
+  host->input_ = std::make_unique<host::InputTexture>(width, height);
   return host;
 }
 
 PluginHost::~PluginHost() {
-  target_.reset();
   input_.reset();
   instance_.reset();
   library_.reset();
-}
-
-bool PluginHost::MakeTargets(int width, int height, std::string* error) {
-  input_ = std::make_unique<host::InputTexture>(width, height);
-  target_ = std::make_unique<host::HostFramebuffer>(width, height);
-  uploaded_.reset();
-  if (!target_->Complete()) {
-    *error = "cannot make a " + std::to_string(width) + "x" + std::to_string(height) +
-             " framebuffer for the plug-in";
-    return false;
-  }
-  target_->Clear(0.0f, 0.0f, 0.0f, 0.0f);
-  return true;
 }
 
 void PluginHost::SendParameter(std::uint32_t index, float value) {
@@ -80,11 +63,13 @@ bool PluginHost::Resize(int width, int height, std::string* error) {
         "the plug-in refused the new size " + std::to_string(width) + "x" + std::to_string(height);
     return false;
   }
-  return MakeTargets(width, height, error);
+  input_ = std::make_unique<host::InputTexture>(width, height);
+  uploaded_.reset();
+  return true;
 }
 
 bool PluginHost::Draw(const std::shared_ptr<const render::Image>& picture, double seconds,
-                      double bpm, std::string* error) {
+                      double bpm, const host::HostFramebuffer& target, std::string* error) {
   if (picture && picture != uploaded_) {
     if (picture->width != Width() || picture->height != Height()) {
       *error = "internal: a " + std::to_string(picture->width) + "x" +
@@ -97,12 +82,12 @@ bool PluginHost::Draw(const std::shared_ptr<const render::Image>& picture, doubl
   }
   instance_->SetTime(seconds);
   instance_->SetBeat(static_cast<float>(bpm), static_cast<float>(render::BarPhase(seconds, bpm)));
-  // The plug-in expects blending, depth and scissor tests off; the panel's
-  // drawing may have left any of them on.
+  // The plug-in expects blending, depth and scissor tests off, as a fresh
+  // context has them; a host makes sure of it before every frame.
   glDisable(GL_BLEND);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
-  if (instance_->ProcessFrame(input_.get(), *target_) != ffgl::kSuccess) {
+  if (instance_->ProcessFrame(input_.get(), target) != ffgl::kSuccess) {
     *error = "the plug-in failed to draw the frame at " + std::to_string(seconds) + " s";
     return false;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in inside the preview: loaded and instantiated through the host
-// library in the window's GL context, drawing into a framebuffer of ours that
-// the compositor then shows.
+// library in the render thread's GL context, drawing into framebuffers that the
+// window then shows.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,26 +33,21 @@ class PluginHost final : public ParameterSink {
   // Code 9: what the instance holds.
   float ParameterValue(std::uint32_t index) const;
 
-  // Code 23 and new textures of the new size; the plug-in keeps its values.
+  // Code 23 and a new input texture of the new size; the plug-in keeps its values.
   bool Resize(int width, int height, std::string* error);
 
   // Uploads `picture` (premultiplied, bottom row first, Width x Height) unless
   // it is the one uploaded last, sends the host time (code 20) and the beat
-  // (code 38), and draws a frame (code 17).
+  // (code 38), and draws a frame (code 17) into `target` (Width x Height).
   bool Draw(const std::shared_ptr<const render::Image>& picture, double seconds, double bpm,
-            std::string* error);
-
-  GLuint OutputTexture() const { return target_->Texture(); }
-  GLuint InputTexture() const { return input_->Handle(); }
+            const host::HostFramebuffer& target, std::string* error);
 
  private:
   PluginHost() = default;
-  bool MakeTargets(int width, int height, std::string* error);
 
   std::unique_ptr<host::PluginLibrary> library_;
   std::unique_ptr<host::PluginInstance> instance_;
   std::unique_ptr<host::InputTexture> input_;
-  std::unique_ptr<host::HostFramebuffer> target_;
   presets::ParameterTable parameters_;
   std::shared_ptr<const render::Image> uploaded_;
 };

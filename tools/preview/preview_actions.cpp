@@ -29,6 +29,9 @@ void PreviewApp::HandleKeys() {
       case Key::kFullscreen:
         window_->ToggleFullscreen();
         break;
+      case Key::kRecord:
+        ToggleRecording();
+        break;
       case Key::kQuit:
         window_->RequestClose();
         break;
@@ -60,10 +63,10 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
     chosen_.background = panel_.background.colour;
   }
   if (requests.loadPreset) LoadPresetFile(panel_.presetPath);
-  if (requests.loadLook) {
+  if (requests.loadLook >= 0) {
     const auto& looks = presets::BuiltInLooks();
-    if (panel_.look >= 0 && panel_.look < static_cast<int>(looks.size()))
-      LoadLook(looks[static_cast<std::size_t>(panel_.look)].name);
+    if (requests.loadLook < static_cast<int>(looks.size()))
+      LoadLook(looks[static_cast<std::size_t>(requests.loadLook)].name);
   }
   if (requests.savePreset) SavePreset();
   if (requests.copyRenderCommand) CopyRenderCommand();
@@ -71,10 +74,17 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
   if (requests.openDemo && OpenInput("")) panel_.inputPath.clear();
   if (requests.openWebcam) OpenInput(kDefaultWebcam);
   if (requests.fullscreen) window_->ToggleFullscreen();
+  if (requests.makeLighter && Lighter(lightness_)) SetLightness(*Lighter(lightness_));
+  if (requests.declineLighter) {
+    lighterOffered_ = false;
+    lighterDeclined_ = true;
+  }
+  if (requests.fullPreview) SetLightness(Lightness::kFull);
+  if (requests.record) ToggleRecording();
   if (requests.quit) window_->RequestClose();
 }
 
-bool PreviewApp::OpenInput(const std::string& input) {
+bool PreviewApp::OpenInput(const std::string& input, bool fromStart) {
   render::Failure failure;
   auto feed = InputFeed::Open(input, DemoSize(), &failure);
   if (!feed) {
@@ -82,10 +92,10 @@ bool PreviewApp::OpenInput(const std::string& input) {
     return false;
   }
   const presets::FrameSize size = RenderSize(*feed);
-  std::string error;
-  if (!plugin_->Resize(size.width, size.height, &error)) {
-    messages_.Error(error);
-    return false;
+  // Queued ahead of the first frame of the new input; the render thread says
+  // if the plug-in refuses the size.
+  if (size.width != render_->Width() || size.height != render_->Height()) {
+    render_->Resize(size.width, size.height);
   }
   for (const std::string& warning : feed->Warnings()) messages_.Warning(warning);
   feed_ = std::move(feed);
@@ -95,8 +105,10 @@ bool PreviewApp::OpenInput(const std::string& input) {
     panel_.fpsText = presets::FormatFrameRate(*feed_->Rate());
   }
   // A new input starts from its beginning.
-  transport_->Scrub(0.0);
-  messages_.Note("playing " + feed_->Describe());
+  if (fromStart) {
+    transport_->Scrub(0.0);
+    messages_.Note("playing " + feed_->Describe());
+  }
   SetTitle();
   return true;
 }
@@ -108,7 +120,8 @@ void PreviewApp::LoadPresetFile(const std::string& path) {
     messages_.Error(error);
     return;
   }
-  panel_.presetPath = path;
+  // Saving goes back to the file loaded, unless it is one of the built-in looks.
+  if (LookPositionOf(preset.origin) < 0) panel_.presetPath = path;
   ApplyPreset(preset);
 }
 
@@ -150,6 +163,7 @@ void PreviewApp::ApplyPreset(const presets::Preset& preset) {
   }
   ShowKeys(tracks, preset.keys, &all);
   model_->SetAll(all);
+  ShowLoaded(preset.origin);
   if (!preset.description.empty()) panel_.description = preset.description;
   ApplyRenderSettings(preset.render);
   messages_.Note("loaded " + preset.origin);
@@ -191,16 +205,35 @@ void PreviewApp::ApplyRenderSettings(const presets::RenderSettings& settings) {
   }
   if (settings.background) panel_.background.colour = *settings.background;
   if (settings.size &&
-      (settings.size->width != plugin_->Width() || settings.size->height != plugin_->Height())) {
+      (settings.size->width != render_->Width() || settings.size->height != render_->Height())) {
     // The input is prepared at the plug-in's size: open it again at the new one.
     const std::string input = feed_->Input();
     OpenInput(input);
   }
 }
 
+void PreviewApp::ShowLoaded(const std::string& origin) {
+  panel_.look = LookPositionOf(origin);
+  if (panel_.look < 0) panel_.loadedInstead = std::filesystem::path(origin).filename().string();
+}
+
 void PreviewApp::SavePreset() {
   std::string error;
-  if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), chosen_,
+  // The looks folder is the tools' own (the project's looks/, or the installed
+  // one): a tuned look is saved as the user's.
+  if (LookPositionOf(panel_.presetPath) >= 0) {
+    messages_.Error("'" + panel_.presetPath + "' is a built-in look: save under another name (" +
+                    DefaultPresetPath() + ", say)");
+    return;
+  }
+  if (panel_.presetPath == DefaultPresetPath()) {
+    std::error_code code;
+    std::filesystem::create_directories(ConfigFolder(), code);
+  }
+  presets::RenderSettings saved = chosen_;
+  // The frame size suits this window and input; a preset fits any clip without it.
+  if (!panel_.saveSize) saved.size.reset();
+  if (!SavePresetFile(panel_.presetPath, model_->Table(), model_->Values(), saved,
                       panel_.description, &error, KeysShown())) {
     messages_.Error(error);
     return;
@@ -219,9 +252,64 @@ void PreviewApp::CopyRenderCommand() {
   window_->SetClipboard(facts_.renderCommand);
   std::printf("%s\n", facts_.renderCommand.c_str());
   std::fflush(stdout);
+  messages_.Note("copied: " + facts_.renderCommand);
   if (feed_->Live()) {
     messages_.Warning("kiv-render cannot record a webcam: the command renders the demo subject");
   }
+}
+
+void PreviewApp::ToggleRecording() {
+  if (record_) {
+    record_->Stop();
+    return;
+  }
+  // The panel's values and the render settings chosen, through the preset
+  // writer kiv-render reads back: whatever a preset carries reaches the take.
+  // The lighter preview's size and scale are the preview's alone.
+  std::error_code code;
+  std::filesystem::create_directories(ConfigFolder(), code);
+  const std::string presetPath = (ConfigFolder() / "recording.json").string();
+  std::string error;
+  if (!SavePresetFile(presetPath, model_->Table(), model_->Values(), chosen_, panel_.description,
+                      &error, KeysShown())) {
+    messages_.Error("cannot record: " + error);
+    return;
+  }
+  if (feed_->Live()) {
+    messages_.Warning("kiv-render cannot record a webcam: the recording renders the demo subject");
+  }
+  const std::vector<std::string> arguments =
+      RecordArguments(RenderProgramPath(), feed_->Live() ? "" : feed_->Input(), presetPath,
+                      panel_.recordSeconds, panel_.recordPath);
+  auto job = std::make_unique<RecordJob>();
+  if (!job->Start(arguments, &error)) {
+    messages_.Error("cannot record: " + error);
+    return;
+  }
+  record_ = std::move(job);
+  recordOutput_ = panel_.recordPath;
+  std::string command;
+  for (const std::string& argument : arguments) command += (command.empty() ? "" : " ") + argument;
+  messages_.Note("recording: " + command);
+}
+
+void PreviewApp::WatchRecording() {
+  if (!record_) return;
+  const std::optional<int> code = record_->ExitCode();
+  if (!code) return;
+  const std::string last = record_->LastLine();
+  if (*code == 0) {
+    messages_.Note("recorded " + recordOutput_ + (last.empty() ? "" : " (" + last + ")"));
+  } else if (*code == 130) {
+    messages_.Warning("recording of " + recordOutput_ + " stopped; nothing written");
+  } else {
+    // kiv-render's own words say why (a bad value, an output it cannot write).
+    std::string why;
+    for (const std::string& line : record_->Lines()) why += (why.empty() ? "" : "; ") + line;
+    messages_.Error("recording " + recordOutput_ + " failed (kiv-render exit " +
+                    std::to_string(*code) + ")" + (why.empty() ? "" : ": " + why));
+  }
+  record_.reset();
 }
 
 bool PreviewApp::WriteScreenshot() {
@@ -235,7 +323,8 @@ bool PreviewApp::WriteScreenshot() {
   }
   const PictureLayout layout =
       LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-                     plugin_->Width(), plugin_->Height(), panel_.sideBySide);
+                     shown_ ? shown_->width : render_->Width(),
+                     shown_ ? shown_->height : render_->Height(), panel_.sideBySide);
   // Where the pictures are, so that scripts can find them in the screenshot.
   std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
               options_.screenshot.c_str(), image.width, image.height, layout.output.x,

@@ -1,5 +1,6 @@
 #include "tools/preview/preview_app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "tools/preview/layout.h"
 #include "tools/preview/preview_paths.h"
+#include "tools/preview/render_command.h"
 #include "tools/render/ffmpeg_util.h"
 #include "tools/render/parameter_plan.h"
 #include "tools/render/render_plan.h"
@@ -16,9 +18,28 @@ namespace {
 
 // While nothing plays, the window sleeps this long at most between looks at its events.
 constexpr double kIdleWaitSeconds = 0.1;
+// While something moves, the window draws at most this often. Without a vertical
+// sync to wait for (Xvfb, some drivers) it would otherwise take a whole core
+// from the plug-in's render thread.
+constexpr double kWindowFrameSeconds = 1.0 / 60.0;
 // Window frames drawn after the last plug-in frame before a screenshot, so the
 // panel has laid itself out with the final numbers.
 constexpr int kSettleFrames = 2;
+
+// kiv-render's error for an unknown name points at its --list-params; the
+// preview lists the names itself.
+render::Failure NamePreviewParameters(render::Failure failure,
+                                      const presets::ParameterTable& table) {
+  const std::string pointer = "(--list-params shows them all)";
+  const std::size_t at = failure.message.find(pointer);
+  if (at == std::string::npos) return failure;
+  std::string names;
+  for (const host::ParameterInfo& info : table) names += (names.empty() ? "" : ", ") + info.name;
+  failure.message.replace(
+      at, pointer.size(),
+      "; the preview's parameters are: " + names + " (the panel's tooltips say what each does)");
+  return failure;
+}
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -31,9 +52,15 @@ PreviewApp::PreviewApp(PreviewOptions options) : options_(std::move(options)) {
 }
 
 PreviewApp::~PreviewApp() {
-  // The input's thread first; then the GL owners while the window's context lives.
+  // The render thread first (it finishes the frame under way and tears the
+  // plug-in down in its own context), then the input's thread, then the
+  // window's GL owners while its context lives.
+  // A recording still running is interrupted: kiv-render leaves no partial file.
+  record_.reset();
+  shown_.reset();
+  render_.reset();
   feed_.reset();
-  plugin_.reset();
+  shownInput_.reset();
   compositor_.reset();
   window_.reset();
   tap_.reset();
@@ -42,8 +69,9 @@ PreviewApp::~PreviewApp() {
 presets::FrameSize PreviewApp::DemoSize() const { return chosen_.size.value_or(render::kDemoSize); }
 
 presets::FrameSize PreviewApp::RenderSize(const InputFeed& feed) const {
-  if (chosen_.size) return *chosen_.size;
-  return {feed.Width(), feed.Height()};
+  presets::FrameSize size = chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+  if (lightness_ != Lightness::kFull) size = {(size.width + 1) / 2, (size.height + 1) / 2};
+  return size;
 }
 
 int PreviewApp::Run() {
@@ -108,17 +136,22 @@ render::Failure PreviewApp::Start() {
   if (!feed_) return inputFailure;
 
   if (options_.plugin.empty()) options_.plugin = DefaultPluginPath();
+  std::unique_ptr<RenderContext> renderContext = window_->CreateRenderContext(&error);
+  if (!renderContext) return render::Fail(render::ExitCode::kPlugin, error);
   render::Failure failure;
-  plugin_ = PluginHost::Create(options_.plugin, size.width, size.height, &failure);
-  if (!plugin_) return failure;
-  model_ = std::make_unique<PanelModel>(plugin_->Parameters());
+  render_ = RenderThread::Start(std::move(renderContext), options_.plugin, size.width, size.height,
+                                &failure);
+  if (!render_) return failure;
+  model_ = std::make_unique<PanelModel>(render_->Parameters());
 
   // The values kiv-render would send for the same presets and --set.
   render::RenderOptions asRendered;
   asRendered.presets = options_.presets;
   asRendered.assignments = options_.assignments;
   render::ParameterPlan plan;
-  if (!render::PlanParameters(asRendered, plugin_->Parameters(), &plan, &failure)) return failure;
+  if (!render::PlanParameters(asRendered, render_->Parameters(), &plan, &failure)) {
+    return NamePreviewParameters(failure, render_->Parameters());
+  }
   for (const std::string& warning : plan.warnings) messages_.Warning(warning);
   ShowKeys(plan.tracks, plan.keys, &plan.values);
   model_->SetAll(plan.values);
@@ -134,13 +167,21 @@ render::Failure PreviewApp::Start() {
   panel_.background.checkerboard = options_.checkerboard;
   panel_.background.colour = chosen_.background.value_or(presets::Colour{0, 0, 0});
   panel_.inputPath = feed_->Live() ? "" : options_.input;
-  for (std::size_t i = 0; i < options_.presets.size(); ++i) {
-    const std::string& origin = options_.presets[i].origin;
-    if (IsPresetPath(origin)) panel_.presetPath = origin;
+  panel_.presetPath = DefaultPresetPath();
+  panel_.recordPath = !options_.recordTo.empty()
+                          ? options_.recordTo
+                          : DefaultRenderOutput(feed_->Live() ? "" : options_.input, feed_->Live());
+  panel_.recordSeconds = static_cast<float>(options_.recordSeconds);
+  for (const presets::Preset& preset : options_.presets) {
+    ShowLoaded(preset.origin);
+    if (LookPositionOf(preset.origin) < 0 && IsPresetPath(preset.origin)) {
+      panel_.presetPath = preset.origin;
+    }
   }
   facts_.stageTimesOn = stageTimesOn_ && tap_ != nullptr;
   feed_->Start(size.width, size.height);
   SetTitle();
+  startSeconds_ = SteadySeconds();
   return {};
 }
 
@@ -148,29 +189,51 @@ void PreviewApp::SetTitle() {
   window_->SetTitle("kiv-preview: " + feed_->Describe() + " on " + window_->Renderer());
 }
 
-bool PreviewApp::Ended() const { return options_.frames && framesDrawn_ >= *options_.frames; }
+bool PreviewApp::Ended() const {
+  return options_.frames && render_->DrawsDone() >= *options_.frames;
+}
 
 void PreviewApp::Loop() {
+  double lastFrame = SteadySeconds();
   while (!window_->ShouldClose()) {
-    const bool busy = transport_->Playing() || model_->HasChanges() || options_.frames;
-    window_->PollEvents(busy ? 0.0 : kIdleWaitSeconds);
+    const bool busy =
+        transport_->Playing() || model_->HasChanges() || options_.frames || render_->Drawing();
+    const double untilNext = lastFrame + kWindowFrameSeconds - SteadySeconds();
+    window_->PollEvents(busy ? std::max(untilNext, 0.0) : kIdleWaitSeconds);
     HandleKeys();
     HandleDrops();
     const double now = SteadySeconds();
+    lastFrame = now;
 
-    // Values moved since the last frame reach the plug-in before it draws.
-    if (model_->SendChanges(*plugin_)) transport_->Redraw();
-    if (!Ended()) {
-      if (const auto seconds = transport_->Tick(now)) DrawPluginFrame(*seconds);
+    // Values moved since the last frame are queued ahead of the next one.
+    if (model_->SendChanges(*render_)) {
+      // A Render_Scale moved in the panel does not undo a lighter preview's.
+      if (lightness_ == Lightness::kHalfScale) SendRenderScale();
+      transport_->Redraw();
+    }
+    TakeFrame(now);
+    // One frame at a time: in real time the clock moves on meanwhile, so the
+    // frames the plug-in cannot keep up with are skipped; frame by frame every
+    // frame is the next one.
+    if (!Ended() && !render_->Drawing()) {
+      if (const auto seconds = transport_->Tick(now)) RequestFrame(*seconds);
+    }
+    for (const std::string& error : render_->TakeErrors()) messages_.Error(error);
+    if (options_.frames && render_->DrawFailed()) {
+      exitCode_ = static_cast<int>(render::ExitCode::kRenderFailed);
     }
     for (const std::string& error : feed_->TakeErrors()) messages_.Error(error);
+    WatchPace(now);
+    WatchRecording();
     UpdateFacts(now);
 
+    const int width = shown_ ? shown_->width : render_->Width();
+    const int height = shown_ ? shown_->height : render_->Height();
     const PictureLayout layout =
         LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-                       plugin_->Width(), plugin_->Height(), panel_.sideBySide);
+                       width, height, panel_.sideBySide);
     compositor_->Draw(layout, window_->FramebufferWidth(), window_->FramebufferHeight(),
-                      plugin_->OutputTexture(), panel_.sideBySide ? plugin_->InputTexture() : 0,
+                      shown_ ? shown_->texture : 0, panel_.sideBySide ? ShownInputTexture() : 0,
                       panel_.background);
     window_->BeginFrame();
     const PanelRequests requests =
@@ -180,6 +243,7 @@ void PreviewApp::Loop() {
     window_->EndFrame();
     HandleRequests(requests);
     windowRate_.Add(now);
+    ++windowFrames_;
 
     if (Ended() && ++windowFramesSinceEnd_ > kSettleFrames) {
       if (!options_.screenshot.empty() && !WriteScreenshot()) exitCode_ = 5;
@@ -187,34 +251,115 @@ void PreviewApp::Loop() {
     }
     window_->Swap();
   }
+  PrintSummary(SteadySeconds());
 }
 
-void PreviewApp::DrawPluginFrame(double seconds) {
-  const presets::FrameRate rate = transport_->Rate();
-  feed_->Want(seconds, rate);
-  // Frame by frame every frame shows its own input picture, as in a render;
-  // in real time the newest one ready will do.
-  std::shared_ptr<const render::Image> picture =
-      transport_->Mode() == ClockMode::kFrameByFrame ? feed_->WaitForWanted() : feed_->Newest();
-  if (!picture) picture = feed_->WaitForWanted();
-  if (!picture) return;
-  std::string error;
-  if (!plugin_->Draw(picture, seconds, panel_.bpm, &error)) {
-    // Once per kind of failure: a failing plug-in would fail every frame.
-    if (error != lastDrawError_) messages_.Error(error);
-    lastDrawError_ = error;
-    if (options_.frames) exitCode_ = static_cast<int>(render::ExitCode::kRenderFailed);
-  } else {
-    lastDrawError_.clear();
+void PreviewApp::WatchPace(double now) {
+  const bool realTime =
+      transport_->Playing() && transport_->Mode() == ClockMode::kRealTime && !options_.frames;
+  if (!slowWatch_.Update(now, pluginRate_.PerSecond(now), realTime)) return;
+  if (!Lighter(lightness_)) return;
+  if (options_.lighten) {
+    SetLightness(*Lighter(lightness_));
+  } else if (!lighterOffered_ && !lighterDeclined_) {
+    lighterOffered_ = true;
+    messages_.Note("the plug-in draws under 10 frames a second: a lighter preview would keep up");
   }
-  ++framesDrawn_;
-  pluginRate_.Add(SteadySeconds());
+}
+
+void PreviewApp::SetLightness(Lightness lightness) {
+  const bool sizeChanges = (lightness == Lightness::kFull) != (lightness_ == Lightness::kFull);
+  lightness_ = lightness;
+  lighterOffered_ = false;
+  slowWatch_.Reset();
+  // The input is prepared at the plug-in's size: open it again at the new one,
+  // where the clock stands.
+  if (sizeChanges) OpenInput(feed_->Input(), false);
+  SendRenderScale();
+  transport_->Redraw();
+  messages_.Note(lightness_ == Lightness::kFull ? "full preview again" : LightnessLine());
+}
+
+void PreviewApp::SendRenderScale() {
+  // Straight to the plug-in, past the panel: its value stays what the user set,
+  // and so do a saved preset and the copied command.
+  const int position = presets::FindParameter(model_->Table(), "Render_Scale");
+  if (position < 0) return;
+  const auto at = static_cast<std::size_t>(position);
+  const host::ParameterInfo& info = model_->Table()[at];
+  float value = model_->Value(at);
+  if (lightness_ == Lightness::kHalfScale) {
+    for (std::size_t option = 0; option < info.labels.size(); ++option) {
+      if (info.labels[option] == "50%") value = static_cast<float>(option);
+    }
+  }
+  render_->SendParameter(info.index, value);
+}
+
+std::string PreviewApp::LightnessLine() const {
+  std::string line = "lighter preview: half size (" + std::to_string(render_->Width()) + "x" +
+                     std::to_string(render_->Height()) + ")";
+  if (lightness_ == Lightness::kHalfScale) line += ", Render Scale 50%";
+  return line + "; saved presets and the copied command keep the full settings";
+}
+
+void PreviewApp::RequestFrame(double seconds) {
+  DrawRequest request;
+  request.seconds = seconds;
+  request.bpm = panel_.bpm;
+  request.feed = feed_;
+  request.rate = transport_->Rate();
+  request.exactPicture = transport_->Mode() == ClockMode::kFrameByFrame;
+  render_->Draw(std::move(request));
+}
+
+void PreviewApp::TakeFrame(double now) {
+  std::optional<ShownFrame> frame = render_->Frames().TakeNewest();
+  if (!frame) return;
+  shown_ = std::move(frame);
+  pluginRate_.Add(now);
+}
+
+GLuint PreviewApp::ShownInputTexture() {
+  if (!shown_ || !shown_->picture) return 0;
+  const render::Image& picture = *shown_->picture;
+  if (shown_->picture != shownInputPicture_) {
+    if (!shownInput_ || shownInput_->Width() != picture.width ||
+        shownInput_->Height() != picture.height) {
+      shownInput_ = std::make_unique<host::InputTexture>(picture.width, picture.height);
+    }
+    shownInput_->Upload(picture.pixels.data());
+    shownInputPicture_ = shown_->picture;
+  }
+  return shownInput_->Handle();
+}
+
+void PreviewApp::PrintSummary(double now) const {
+  // One line on how the run went, as kiv-render ends with one: how fast the
+  // window and the plug-in went, and where the clock stood.
+  const double seconds = std::max(now - startSeconds_, 1e-9);
+  std::fprintf(stderr,
+               "kiv-preview: %lld window frames in %.1f s (%.1f fps), %lld plug-in frames "
+               "(%.2f fps); stopped at frame %lld (%.3f s)\n",
+               static_cast<long long>(windowFrames_), seconds, windowFrames_ / seconds,
+               static_cast<long long>(render_->DrawsDone()), render_->DrawsDone() / seconds,
+               static_cast<long long>(transport_->FrameIndex()), transport_->Seconds());
 }
 
 void PreviewApp::UpdateFacts(double now) {
   facts_.input = feed_->Describe();
-  facts_.width = plugin_->Width();
-  facts_.height = plugin_->Height();
+  facts_.lighterOffered = lighterOffered_;
+  facts_.lighter = lightness_ != Lightness::kFull;
+  facts_.statusLines.clear();
+  if (facts_.lighter) facts_.statusLines.push_back(LightnessLine());
+  facts_.recording = record_ != nullptr;
+  if (record_) {
+    const std::string line = record_->LastLine();
+    facts_.statusLines.push_back("recording " + recordOutput_ + ": " +
+                                 (line.empty() ? "starting" : line));
+  }
+  facts_.width = render_->Width();
+  facts_.height = render_->Height();
   facts_.pluginFps = pluginRate_.PerSecond(now);
   facts_.windowFps = windowRate_.PerSecond(now);
   facts_.inputSeconds = feed_->Endless() ? std::nullopt : feed_->LengthSeconds();

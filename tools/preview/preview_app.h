@@ -1,20 +1,25 @@
 #pragma once
-// kiv-preview as a whole: the window, the plug-in drawing into it, the input
-// feeding it and the panel steering it, in one loop of window frames.
+// kiv-preview as a whole: the window, the plug-in drawing on its render thread,
+// the input feeding it and the panel steering it. The window's loop runs at the
+// display's pace whatever the plug-in's: it queues what the user does to the
+// render thread and shows the newest frame the thread has finished.
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "tools/ffglhost/gl_resources.h"
 #include "tools/presets/preset.h"
 #include "tools/preview/compositor.h"
 #include "tools/preview/frame_rate_meter.h"
 #include "tools/preview/input_feed.h"
+#include "tools/preview/lighter_preview.h"
 #include "tools/preview/messages.h"
 #include "tools/preview/panel_model.h"
 #include "tools/preview/panel_view.h"
-#include "tools/preview/plugin_host.h"
 #include "tools/preview/preview_options.h"
 #include "tools/preview/preview_window.h"
+#include "tools/preview/record_job.h"
+#include "tools/preview/render_thread.h"
 #include "tools/preview/stage_times.h"
 #include "tools/preview/transport.h"
 #include "tools/render/failure.h"
@@ -38,12 +43,20 @@ class PreviewApp {
   void HandleKeys();
   void HandleDrops();
   void HandleRequests(const PanelRequests& requests);
-  void DrawPluginFrame(double seconds);
+  void RequestFrame(double seconds);
+  void TakeFrame(double now);
+  GLuint ShownInputTexture();
+  void PrintSummary(double now) const;
   void UpdateFacts(double now);
   void SetTitle();
   bool Ended() const;
 
-  bool OpenInput(const std::string& input);
+  // `fromStart`: a new input plays from its beginning; else the clock stays.
+  bool OpenInput(const std::string& input, bool fromStart = true);
+  void WatchPace(double now);
+  void SetLightness(Lightness lightness);
+  void SendRenderScale();
+  std::string LightnessLine() const;
   void LoadPresetFile(const std::string& path);
   void LoadLook(const std::string& name);
   void ApplyPreset(const presets::Preset& preset);
@@ -54,8 +67,11 @@ class PreviewApp {
   std::vector<presets::ParameterKeys> KeysShown() const;
   void ShowKeys(const std::vector<presets::Track>& tracks,
                 const std::vector<presets::ParameterKeys>& keys, std::vector<float>* values);
+  void ShowLoaded(const std::string& origin);
   void SavePreset();
   void CopyRenderCommand();
+  void ToggleRecording();
+  void WatchRecording();
   bool WriteScreenshot();
 
   presets::FrameSize RenderSize(const InputFeed& feed) const;
@@ -71,17 +87,27 @@ class PreviewApp {
   // GL owners after the window, so that they go first, while its context lives.
   std::unique_ptr<PreviewWindow> window_;
   std::unique_ptr<Compositor> compositor_;
-  std::unique_ptr<PluginHost> plugin_;
+  std::unique_ptr<host::InputTexture> shownInput_;  // the shown frame's input, for the side view
+  std::unique_ptr<RenderThread> render_;
   std::unique_ptr<PanelModel> model_;
-  std::unique_ptr<InputFeed> feed_;
+  // Shared with the frame requests queued to the render thread.
+  std::shared_ptr<InputFeed> feed_;
   std::unique_ptr<Transport> transport_;
   PanelState panel_;
   PanelFacts facts_;
+  Lightness lightness_ = Lightness::kFull;
+  SlowPreviewWatch slowWatch_;
+  bool lighterOffered_ = false;
+  bool lighterDeclined_ = false;  // "Keep it": not offered again
   FrameRateMeter pluginRate_;
   FrameRateMeter windowRate_;
   std::string fatal_;  // the preview could not start: shown until the window closes
-  std::string lastDrawError_;
-  std::int64_t framesDrawn_ = 0;
+  std::unique_ptr<RecordJob> record_;  // kiv-render in the background
+  std::string recordOutput_;
+  std::optional<ShownFrame> shown_;
+  std::shared_ptr<const render::Image> shownInputPicture_;
+  std::int64_t windowFrames_ = 0;
+  double startSeconds_ = 0.0;
   int windowFramesSinceEnd_ = 0;
   bool screenshotWritten_ = false;
   int exitCode_ = 0;

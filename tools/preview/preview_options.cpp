@@ -68,12 +68,21 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
   app.add_flag("--pass-times", parsed.passTimes,
                "Switch on the plug-in's pass timer (FX_PASS_TIMES) and show its stage times");
   app.add_flag("--paused", parsed.paused, "Start paused on the first frame");
+  app.add_flag("--lighten", parsed.lighten,
+               "When the plug-in stays under 10 fps, make the preview lighter at once (half "
+               "size, then Render Scale 50%) instead of offering it");
   auto* framesOption =
       app.add_option("--frames", frames, "Draw N frames on the frame-by-frame clock, then quit")
           ->type_name("N");
   app.add_option("--screenshot", parsed.screenshot,
                  "After the last frame (--frames, default 1) write the window to this .png")
       ->type_name("FILE.png");
+  app.add_option("--record-to", parsed.recordTo,
+                 "Where Record (R) writes: .mp4, .mov or .gif (default: as Copy render command)")
+      ->type_name("FILE");
+  auto* recordLengthOption =
+      app.add_option("--record-length", parsed.recordSeconds, "Length of a recording in seconds")
+          ->type_name("S");
 
   ParseResult result;
   const presets::ParseAnswer answer = presets::Parse(app, argc, argv, &result.text);
@@ -89,6 +98,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
     return result;
   };
 
+  if (recordLengthOption->count() > 0 && !(parsed.recordSeconds > 0.0)) {
+    return fail("bad --record-length: a recording lasts more than 0 s");
+  }
   if (webcamOption->count() > 0) {
     if (!parsed.input.empty()) return fail("give an INPUT or --webcam, not both");
     parsed.input = kDefaultWebcam;

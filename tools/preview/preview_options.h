@@ -32,8 +32,11 @@ struct PreviewOptions {
   bool sideBySide = false;
   bool passTimes = false;
   bool paused = false;
+  bool lighten = false;                // a slow plug-in makes the preview lighter without asking
   std::optional<std::int64_t> frames;  // draw this many frames, then quit
   std::string screenshot;              // after the last frame, the window as PNG
+  std::string recordTo;                // the Record button's file; empty: its default
+  double recordSeconds = 4.0;          // and length
 };
 
 enum class ParseStatus { kRun, kExit, kError };

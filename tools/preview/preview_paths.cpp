@@ -1,7 +1,9 @@
 #include "tools/preview/preview_paths.h"
 
 #include <cctype>
+#include <cstdlib>
 
+#include "tools/presets/looks.h"
 #include "tools/presets/tool_files.h"
 
 namespace kiv::preview {
@@ -29,6 +31,28 @@ bool IsPresetPath(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".json";
+}
+
+std::filesystem::path ConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "kiv";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "kiv";
+  return std::filesystem::path(".kiv");
+}
+
+std::string DefaultPresetPath() { return (ConfigFolder() / "kiv_look.json").string(); }
+
+int LookPositionOf(const std::string& origin) {
+  const auto& looks = presets::BuiltInLooks();
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    // The same words, or (a path typed another way) the same file.
+    std::error_code code;
+    if (looks[i].origin == origin || std::filesystem::equivalent(looks[i].origin, origin, code)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 }  // namespace kiv::preview

@@ -15,5 +15,15 @@ std::string DefaultPluginPath();
 std::string RenderProgramPath();
 // A preset file: a name ending in .json, in any case.
 bool IsPresetPath(const std::string& path);
+// The user's own folder for kiv: $XDG_CONFIG_HOME/kiv, else $HOME/.config/kiv
+// (made when something is first saved there).
+std::filesystem::path ConfigFolder();
+// Where "Save preset" writes unless told otherwise: a writable place of the
+// user's, never the project's looks/.
+std::string DefaultPresetPath();
+// The look whose origin a preset has, or whose file a path names (the looks
+// folder's paper.json is the look paper): its position in the looks, or -1 for
+// any other preset.
+int LookPositionOf(const std::string& origin);
 
 }  // namespace kiv::preview

@@ -18,7 +18,44 @@ void OnGlfwError(int code, const char* description) {
   g_glfwError = description != nullptr ? description : "GLFW error " + std::to_string(code);
 }
 
+// The render thread's context: a hidden 1 x 1 window's. GLFW makes and destroys
+// windows on the main thread only; the render thread merely makes it current.
+class HiddenWindowContext final : public RenderContext {
+ public:
+  explicit HiddenWindowContext(GLFWwindow* window) : window_(window) {}
+  ~HiddenWindowContext() override { glfwDestroyWindow(window_); }
+  bool MakeCurrent() override {
+    glfwMakeContextCurrent(window_);
+    return glfwGetCurrentContext() == window_;
+  }
+  void Release() override { glfwMakeContextCurrent(nullptr); }
+
+ private:
+  GLFWwindow* window_;
+};
+
+void SetContextHints() {
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+  glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+}
+
 }  // namespace
+
+std::unique_ptr<RenderContext> PreviewWindow::CreateRenderContext(std::string* error) {
+  SetContextHints();
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  GLFWwindow* hidden = glfwCreateWindow(1, 1, "kiv-preview render", nullptr, window_);
+  glfwDefaultWindowHints();
+  if (hidden == nullptr) {
+    *error = "no OpenGL 4.1 core context for the plug-in's render thread: " + g_glfwError;
+    return nullptr;
+  }
+  return std::make_unique<HiddenWindowContext>(hidden);
+}
 
 std::unique_ptr<PreviewWindow> PreviewWindow::Open(int width, int height, const std::string& title,
                                                    std::string* error) {
@@ -28,12 +65,7 @@ std::unique_ptr<PreviewWindow> PreviewWindow::Open(int width, int height, const 
     return nullptr;
   }
   std::unique_ptr<PreviewWindow> result(new PreviewWindow());
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-  glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_FALSE);
-  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+  SetContextHints();
   result->window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
   if (result->window_ == nullptr) {
     *error = "no OpenGL 4.1 core context for the plug-in: " + g_glfwError;
@@ -92,6 +124,9 @@ void PreviewWindow::OnKey(GLFWwindow* window, int key, int, int action, int) {
       break;
     case GLFW_KEY_F:
       if (!repeat) self->keys_.push_back(Key::kFullscreen);
+      break;
+    case GLFW_KEY_R:
+      if (!repeat) self->keys_.push_back(Key::kRecord);
       break;
     case GLFW_KEY_ESCAPE:
       if (!repeat) self->keys_.push_back(Key::kQuit);

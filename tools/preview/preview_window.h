@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/preview/render_context.h"
 #include "tools/render/image.h"
 
 struct GLFWwindow;
 
 namespace kiv::preview {
 
-enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kQuit };
+enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kRecord, kQuit };
 
 class PreviewWindow {
  public:
@@ -23,6 +24,10 @@ class PreviewWindow {
   ~PreviewWindow();
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  // A context for the render thread, on a hidden window of its own, sharing
+  // textures and sync objects with this one's. Release it before the window.
+  std::unique_ptr<RenderContext> CreateRenderContext(std::string* error);
 
   bool ShouldClose() const;
   void RequestClose();

@@ -1,0 +1,88 @@
+// The panel's status area keeps its height: messages coming and going, and the
+// lasting status lines, move nothing below it, so a click aimed at a slider
+// lands on that slider whatever the preview has just said.
+#include "tools/preview/panel_view.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+#include <string>
+
+#include "support/gl_test_env.h"
+
+namespace kiv::preview {
+namespace {
+
+constexpr float kWidth = 400.0f, kHeight = 900.0f;
+constexpr const char* kPanelWindow = "Kiv Sorvaneth";
+
+class PanelViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Context();
+    std::string error;
+    auto instance = host::PluginInstance::Create(test::Plugin(), 64, 36, &error);
+    ASSERT_TRUE(instance) << error;
+    model_ = std::make_unique<PanelModel>(test::Plugin().Parameters(instance->Handle()));
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(kWidth, kHeight);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+
+  void Frame(float x, float y) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = ImVec2(x, y);
+    ImGui::NewFrame();
+    DrawPanel(0.0f, kWidth, kHeight, model_.get(), &transport_, &state_, &messages_, facts_);
+    ImGui::Render();
+  }
+
+  // The top of the first parameter's slider, found by hovering down the panel.
+  float FirstSliderTop() {
+    Frame(0, 0);
+    const ImGuiWindow* window = ImGui::FindWindowByName(kPanelWindow);
+    if (window == nullptr) return -1.0f;
+    const int key = static_cast<int>(model_->Groups().front().positions.front());
+    const std::string& label = model_->Widgets()[static_cast<std::size_t>(key)].label;
+    const ImGuiID id = ImHashStr(label.c_str(), 0, ImHashData(&key, sizeof key, window->ID));
+    for (float y = 0.5f; y < kHeight; y += 1.0f) {
+      Frame(kWidth / 2.0f, y);
+      if (ImGui::GetCurrentContext()->HoveredId == id) return y;
+    }
+    return -1.0f;
+  }
+
+  std::unique_ptr<PanelModel> model_;
+  Transport transport_{ClockMode::kRealTime, presets::FrameRate{30, 1}, 0.0, true};
+  PanelState state_;
+  Messages messages_;
+  PanelFacts facts_;
+};
+
+TEST_F(PanelViewTest, MessagesAndStatusLinesMoveNothingBelowTheStatusArea) {
+  facts_.input = "the demo subject";
+  const float quiet = FirstSliderTop();
+  ASSERT_GT(quiet, 0.0f) << "the first slider was not found";
+
+  messages_.Error(
+      "a long error that wraps over several lines of the panel, as a failed frame or "
+      "an input that cannot be read does");
+  for (int i = 0; i < 6; ++i) messages_.Note("note " + std::to_string(i));
+  facts_.statusLines = {"lighter preview: half size (480x270)",
+                        "recording take.mov: 12/120 frames"};
+  facts_.lighterOffered = true;
+  facts_.lighter = true;
+  facts_.input = "a clip whose name is long enough to run past the edge of the panel by far.mov";
+  EXPECT_EQ(FirstSliderTop(), quiet);
+}
+
+}  // namespace
+}  // namespace kiv::preview

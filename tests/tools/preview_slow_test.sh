@@ -1,0 +1,92 @@
+# With a plug-in that takes 500 ms a frame, the window keeps its own pace: it
+# draws at 20 fps or more while the plug-in plays at 2, every key typed while the
+# plug-in draws takes effect, and Esc in the middle of a frame quits at once
+# with the plug-in torn down.
+source "$(dirname "$0")/preview_test_lib.sh"
+
+[[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
+if ! command -v xdotool >/dev/null 2>&1; then
+  [[ -z ${CI:-} ]] || fail "xdotool is missing (scripts/setup installs it)"
+  echo "xdotool not found: skipped" >&2
+  exit 77
+fi
+# One virtual display for every run of this test: each xvfb-run of its own
+# would race other tests for a display number.
+if [[ -z ${KIV_IN_XVFB:-} ]]; then
+  KIV_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+# Runs inside the virtual display: starts the preview, waits for its window,
+# gives it the keyboard, then runs the given xdotool steps and waits for the end.
+cat >drive.sh <<'SH'
+preview=$1 steps=$2
+shift 2
+"$preview" "$@" >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^kiv-preview: ' 2>/dev/null | head -1)
+  [[ -n $window ]] && break
+  sleep 0.2
+done
+[[ -n $window ]] || { kill "$pid"; echo "no window" >&2; exit 1; }
+xdotool windowfocus --sync "$window"
+eval "$steps"
+wait "$pid"
+SH
+
+# "kiv-preview: W window frames in S s (F fps), P plug-in frames (R fps); stopped at frame N (T s)"
+summary() { grep 'window frames in' err.txt; }
+field() { summary | sed -n "s/$1/\\1/p"; }
+
+# Plays in real time for three seconds, then quits with Esc while a frame is drawn.
+bash drive.sh "$KIV_PREVIEW" \
+  'sleep 3; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 160x90
+code=$?
+[[ $code -eq 0 ]] || fail "playing: kiv-preview exited $code: $(cat err.txt)"
+summary >/dev/null || fail "playing: no summary line: $(cat err.txt)"
+window_fps=$(field '.*window frames in [0-9.]* s (\([0-9.]*\) fps).*')
+plugin_frames=$(field '.*fps), \([0-9]*\) plug-in frames.*')
+awk -v f="$window_fps" 'BEGIN { exit !(f >= 20) }' || fail "the window drew at $window_fps fps: $(summary)"
+# Proof that the plug-in was slow all along: about two frames a second.
+[[ ${plugin_frames:-0} -ge 2 && ${plugin_frames:-99} -le 12 ]] ||
+  fail "the plug-in drew $plugin_frames frames in the run: $(summary)"
+
+# Paused frame by frame, 50 steps typed while the plug-in draws the frames they ask for.
+bash drive.sh "$KIV_PREVIEW" \
+  'sleep 1; xdotool key --delay 30 $(printf "Right %.0s" $(seq 50)); sleep 1; xdotool key Escape' \
+  --plugin "$SLOW_PLUGIN" --size 160x90 --clock frames --paused
+code=$?
+[[ $code -eq 0 ]] || fail "stepping: kiv-preview exited $code: $(cat err.txt)"
+stopped=$(field '.*stopped at frame \([0-9]*\) .*')
+[[ $stopped == 50 ]] || fail "50 steps typed, the preview stopped at frame ${stopped:-?}: $(summary)"
+plugin_frames=$(field '.*fps), \([0-9]*\) plug-in frames.*')
+[[ ${plugin_frames:-0} -ge 3 ]] || fail "the plug-in was not drawing while the keys came: $(summary)"
+
+# A slider moved while a frame is under way: the test plug-in draws its "Level"
+# as a grey, so the frames after the move show the value typed into the slider
+# (Ctrl+click makes a Dear ImGui slider a text field; the panel sees the keys
+# and the mouse as they stand at each of its frames, hence the pauses). The panel's first row,
+# the test plug-in's only own parameter, sits 298 pixels down the panel.
+bash drive.sh "$KIV_PREVIEW" \
+  'eval "$(xdotool getwindowgeometry --shell "$window")"; sleep 1.2;
+   xdotool mousemove --window "$window" $((WIDTH - 400 + 150)) 298; sleep 0.1;
+   xdotool keydown ctrl; sleep 0.1; xdotool click 1; sleep 0.1; xdotool keyup ctrl; sleep 0.2;
+   xdotool key ctrl+a; xdotool type --delay 50 0.75; xdotool key Return' \
+  --plugin "$SLOW_PLUGIN" --size 160x90 --frames 10 --screenshot slider.png
+code=$?
+[[ $code -eq 0 ]] || fail "slider: kiv-preview exited $code: $(cat err.txt)"
+read -r x y w h _ <<<"$(picture_rects out.txt)"
+"$CHECK" solid grey.png 160 90 191 191 191 255 || fail "no test picture"
+"$CHECK" over slider.png "${x:-0}" "${y:-0}" grey.png 0 0 0 1 ||
+  fail "the frames after the slider moved do not show Level 0.75"
+
+# With --lighten, three seconds under 10 fps make the preview half size, three
+# more add Render Scale 50%; each step is said.
+bash drive.sh "$KIV_PREVIEW" \
+  'sleep 9; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 160x90 --lighten
+code=$?
+[[ $code -eq 0 ]] || fail "lightening: kiv-preview exited $code: $(cat err.txt)"
+grep -qF "lighter preview: half size (80x45);" out.txt || fail "not made half size: $(cat out.txt)"
+grep -qF "lighter preview: half size (80x45), Render Scale 50%" out.txt ||
+  fail "Render Scale 50% did not follow: $(cat out.txt)"
+finish
