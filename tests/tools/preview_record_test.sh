@@ -8,10 +8,10 @@ if ! command -v xdotool >/dev/null 2>&1; then
   echo "xdotool not found: skipped" >&2
   exit 77
 fi
-# One virtual display for every run of this test: each xvfb-run of its own
-# would race other tests for a display number.
+# One virtual display for every run of this test.
 if [[ -z ${KIV_IN_XVFB:-} ]]; then
-  KIV_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" "$@"
+  KIV_IN_XVFB=1 on_own_display bash "$0" "$@"
+  exit
 fi
 # The still is 64x36; the preview is asked for 48x28, which only the preset tells kiv-render.
 "$CHECK" still still.png 64 36

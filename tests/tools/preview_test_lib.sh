@@ -15,18 +15,24 @@ start_in "$WORK"
 finish() { verdict; }
 
 # Without Xvfb there is no window to test: skip, except in CI, which installs it.
-if ! command -v xvfb-run >/dev/null 2>&1; then
+if ! command -v Xvfb >/dev/null 2>&1; then
   if [[ -n ${CI:-} ]]; then
-    echo "FAIL: xvfb-run is missing (scripts/setup installs it)" >&2
+    echo "FAIL: Xvfb is missing (scripts/setup installs it)" >&2
     exit 1
   fi
-  echo "xvfb-run not found: skipped" >&2
+  echo "Xvfb not found: skipped" >&2
   exit 77
 fi
 
-# A display of its own for each run (-a), deep enough for a GL visual.
+# A virtual X server of its own, deep enough for a GL visual, for the command given.
+OWN_DISPLAY=$(dirname "${BASH_SOURCE[0]}")/own_display.sh
+on_own_display() {
+  "$OWN_DISPLAY" "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
+# The preview on a display of its own for each run.
 run_preview() {
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$KIV_PREVIEW" "$@"
+  on_own_display "$KIV_PREVIEW" "$@"
 }
 
 # "... the plug-in's picture is at X,Y WxH[; its input at X,Y WxH]" -> "X Y W H [X Y W H]"

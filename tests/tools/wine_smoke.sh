@@ -56,7 +56,7 @@ fail() {
 
 [[ -f $exe ]] || skip "$exe is not built (build the windows preset first)"
 [[ -f $dll ]] || fail "$dll is missing although $exe was built"
-for tool in wine wineboot wineserver xvfb-run xauth flock; do
+for tool in wine wineboot wineserver Xvfb flock; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/setup installs it)"
 done
 
@@ -80,8 +80,8 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 # Runs a command on a fresh virtual X server, then ends every process left in our prefix
 # (the desktop and services Wine starts) so nothing outlives the test.
 on_virtual_x() {
-  xvfb-run -a -s "-screen 0 640x480x24" bash -c '"$@"; status=$?; wineserver -k; exit $status' \
-    on_virtual_x "$@" </dev/null
+  "$(dirname "${BASH_SOURCE[0]}")/own_display.sh" "-screen 0 640x480x24 -nolisten tcp" \
+    bash -c '"$@"; status=$?; wineserver -k; exit $status' on_virtual_x "$@" </dev/null
 }
 
 ready_stamp=$prefix/.kiv-prefix-ready
