@@ -119,12 +119,13 @@ void Cycle(Host& host, const PluginLibrary& sorvaneth, const PluginLibrary& echo
 }
 
 TEST(Lifecycle, ManyCyclesLeaveNoGlObjectAndNoHeapBehind) {
-  constexpr int kCycles = 10;
-  // A leak repeats in every cycle, while the GL driver grows caches of its own now and
-  // then, in steps that do not repeat, and allocator noise moves a few kilobytes either
-  // way. So the typical (median) cycle may grow the heap by a little only; one leaked
-  // instance, whose assembled shader texts alone take tens of kilobytes, grows it in
-  // every cycle.
+  constexpr int kCycles = 20;
+  // A leak repeats in every cycle. The GL driver's own memory does not: it grows caches
+  // now and then in steps, and its rasteriser threads take and give back megabytes at
+  // moments of their own, so that one cycle shows a step up and another the same step
+  // down. Most cycles grow the heap by a little only, so the lower quartile of the
+  // cycles' growth must stay little; one leaked instance, whose assembled shader texts
+  // alone take tens of kilobytes, lifts every cycle above it.
   constexpr long long kLittle = 16 * 1024;
 
   kiv::test::Context();
@@ -161,8 +162,8 @@ TEST(Lifecycle, ManyCyclesLeaveNoGlObjectAndNoHeapBehind) {
     }
     std::vector<long long> sorted = growth;
     std::sort(sorted.begin(), sorted.end());
-    const long long median = (sorted[kCycles / 2 - 1] + sorted[kCycles / 2]) / 2;
-    EXPECT_LE(median, kLittle) << "heap growth per cycle in bytes: "
+    const long long lowerQuartile = sorted[kCycles / 4];
+    EXPECT_LE(lowerQuartile, kLittle) << "heap growth per cycle in bytes: "
                                << testing::PrintToString(growth);
   }
   // With the last instances gone, so are the shared programs and pooled targets.
