@@ -3,16 +3,7 @@
 # preset carries the values the panel holds, and the status area reports it.
 source "$(dirname "$0")/preview_test_lib.sh"
 
-if ! command -v xdotool >/dev/null 2>&1; then
-  [[ -z ${CI:-} ]] || fail "xdotool is missing (scripts/setup installs it)"
-  echo "xdotool not found: skipped" >&2
-  exit 77
-fi
-# One virtual display for every run of this test.
-if [[ -z ${KIV_IN_XVFB:-} ]]; then
-  KIV_IN_XVFB=1 on_own_display bash "$0" "$@"
-  exit
-fi
+type_into_one_display "$@"
 # The still is 64x36; the preview is asked for 48x28, which only the preset tells kiv-render.
 "$CHECK" still still.png 64 36
 

@@ -5,16 +5,7 @@
 source "$(dirname "$0")/preview_test_lib.sh"
 
 [[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
-if ! command -v xdotool >/dev/null 2>&1; then
-  [[ -z ${CI:-} ]] || fail "xdotool is missing (scripts/setup installs it)"
-  echo "xdotool not found: skipped" >&2
-  exit 77
-fi
-# One virtual display for every run of this test.
-if [[ -z ${KIV_IN_XVFB:-} ]]; then
-  KIV_IN_XVFB=1 on_own_display bash "$0" "$@"
-  exit
-fi
+type_into_one_display "$@"
 
 # Runs inside the virtual display: starts the preview, waits for its window,
 # gives it the keyboard, then runs the given xdotool steps and waits for the end.

@@ -35,6 +35,24 @@ run_preview() {
   on_own_display "$KIV_PREVIEW" "$@"
 }
 
+# For a test that types into the window with xdotool: the whole test runs on one
+# virtual display of its own (the script starts again inside it). Call it with the
+# test's arguments before anything else.
+type_into_one_display() {
+  if ! command -v xdotool >/dev/null 2>&1; then
+    if [[ -n ${CI:-} ]]; then
+      echo "FAIL: xdotool is missing (scripts/setup installs it)" >&2
+      exit 1
+    fi
+    echo "xdotool not found: skipped" >&2
+    exit 77
+  fi
+  if [[ -z ${KIV_IN_XVFB:-} ]]; then
+    KIV_IN_XVFB=1 on_own_display bash "$0" "$@"
+    exit
+  fi
+}
+
 # "... the plug-in's picture is at X,Y WxH[; its input at X,Y WxH]" -> "X Y W H [X Y W H]"
 picture_rects() {
   sed -n 's/.*picture is at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\(; its input at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\)\{0,1\}$/\1 \2 \3 \4 \6 \7 \8 \9/p' "$1"
