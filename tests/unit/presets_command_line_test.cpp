@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/preset_test_table.h"
 #include "tools/presets/command_line.h"
 #include "tools/render/cli_options.h"
 #include "tools/render/parameter_plan.h"
@@ -10,13 +11,19 @@
 namespace kiv::presets {
 namespace {
 
-ParameterTable Table() {
-  ParameterTable table(3);
-  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
-  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}};
-  table[2] = {2,    "Material", "Material", ffgl::kTypeOption,
-              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}};
-  return table;
+ParameterTable Table() { return test::PresetTestTable(); }
+
+// kiv-render's reading of the arguments: its options and the parameters it plans.
+void ReadBack(std::vector<std::string> arguments, const ParameterTable& table,
+              render::RenderOptions* options, render::ParameterPlan* plan) {
+  arguments.insert(arguments.begin(), {"kiv-render", "-o", "out.mov"});
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  const render::ParseResult parsed =
+      render::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options);
+  ASSERT_EQ(parsed.status, render::ParseStatus::kRun) << parsed.text;
+  render::Failure failure;
+  ASSERT_TRUE(render::PlanParameters(*options, table, plan, &failure)) << failure.message;
 }
 
 // The arguments, given to kiv-render, render with the same values and settings.
@@ -35,16 +42,9 @@ TEST(PresetsCommandLineTest, KivRenderReadsTheArgumentsBackAsTheSameRender) {
   // Only what differs from the plug-in's defaults.
   EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "--set"), 2);
 
-  arguments.insert(arguments.begin(), {"kiv-render", "-o", "out.mov"});
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   render::RenderOptions options;
-  const render::ParseResult parsed =
-      render::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &options);
-  ASSERT_EQ(parsed.status, render::ParseStatus::kRun) << parsed.text;
   render::ParameterPlan plan;
-  render::Failure failure;
-  ASSERT_TRUE(render::PlanParameters(options, table, &plan, &failure)) << failure.message;
+  ASSERT_NO_FATAL_FAILURE(ReadBack(arguments, table, &options, &plan));
   EXPECT_EQ(plan.values, values);
   EXPECT_EQ(options.size->width, 1280);
   EXPECT_EQ(options.fps->numerator, 30000);
@@ -67,16 +67,9 @@ TEST(PresetsCommandLineTest, KeysGoAsKeyInsteadOfSet) {
       RenderArguments(table, {2.0f, 0.6f, 2.0f}, RenderSettings{}, {keys});
   EXPECT_EQ(arguments, (std::vector<std::string>{"--set", "Material=Leaf Paper", "--key",
                                                  "Strips=0:2, 4b:8:hold, 9:6"}));
-  arguments.insert(arguments.begin(), {"kiv-render", "-o", "out.mov"});
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   render::RenderOptions options;
-  const render::ParseResult parsed =
-      render::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &options);
-  ASSERT_EQ(parsed.status, render::ParseStatus::kRun) << parsed.text;
   render::ParameterPlan plan;
-  render::Failure failure;
-  ASSERT_TRUE(render::PlanParameters(options, table, &plan, &failure)) << failure.message;
+  ASSERT_NO_FATAL_FAILURE(ReadBack(arguments, table, &options, &plan));
   ASSERT_EQ(plan.tracks.size(), 1u);
   EXPECT_EQ(ValueAt(plan.tracks[0], 1.0), 5.0f);  // half way from 2 to 8 at 2 s
 }

@@ -4,20 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "support/preset_test_table.h"
 #include "tools/presets/keyframes.h"
 #include "tools/presets/preset_json.h"
 
 namespace kiv::presets {
 namespace {
 
-ParameterTable Table() {
-  ParameterTable table(3);
-  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
-  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}};
-  table[2] = {2,    "Material", "Material", ffgl::kTypeOption,
-              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}};
-  return table;
-}
+ParameterTable Table() { return test::PresetTestTable(); }
 
 Track Resolved(const std::string& assignment, double bpm = 120.0) {
   ParameterKeys keys;
