@@ -81,18 +81,33 @@ SLURM_ARRAY_TASK_ID=9 bash "$SLURM" jobs.txt 2>log.txt
 (($(wc -l <jobs.txt) == 3)) || fail "the list still holds the finished job"
 
 # Several machines through GNU parallel's ssh login file: a stand-in ssh runs
-# the remote command here and notes the machine.
+# the remote command here and notes the machine. Like sshd it gives the command
+# the user's login shell in SHELL, which parallel's remote side runs jobs with
+# (a test runner may well have none set).
 cat >fake-ssh <<'SH'
 #!/usr/bin/env bash
 while [[ $1 == -* ]]; do shift; done
 echo "$1" >>"$(dirname "$0")/machines-used.txt"
 shift
 [[ $1 == -- ]] && shift
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+export SHELL=${SHELL:-/bin/sh}
 exec bash -c "$*"
 SH
 chmod +x fake-ssh
 printf '1/nodeA\n1/nodeB\n' >machines.txt
 rm -r out
+
+# A machine that takes the job but never starts it (parallel's remote side then
+# reports success): a failure, never a stale log of an earlier run shown as its own.
+printf '#!/bin/sh\nexit 0\n' >silent-ssh
+chmod +x silent-ssh
+PARALLEL_SSH=$PWD/silent-ssh "$BATCH" bank.json --sshloginfile machines.txt 2>log.txt
+(($? == 1)) || fail "jobs that never started: kiv-batch exits 0: $(cat log.txt)"
+grep -q '^kiv-batch: 0 done, 0 skipped, 4 failed' log.txt || fail "never-started summary: $(cat log.txt)"
+(($(grep -c 'it ended without its output, on node[AB]); it wrote no log: its command never started there$' log.txt) == 4)) ||
+  fail "jobs that never started are not reported as such: $(cat log.txt)"
+grep -q 'kiv-render: ' log.txt && fail "an earlier run's log is shown: $(cat log.txt)"
 PARALLEL_SSH=$PWD/fake-ssh "$BATCH" bank.json --sshloginfile machines.txt 2>log.txt ||
   fail "the bank over ssh: $(cat log.txt)"
 grep -q '^kiv-batch: 4 done, 0 skipped, 0 failed' log.txt || fail "ssh summary: $(cat log.txt)"

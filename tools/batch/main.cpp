@@ -158,9 +158,13 @@ int Main(int argc, char** argv) {
   fs::create_directories(logs, code);
   if (!fs::is_directory(logs)) return Error(kUsage, "cannot make the log folder '" + logs + "'");
   std::vector<std::string> logFiles;
-  for (const BankJob* job : pending)
+  // An older run's log would pass for this run's when a job never starts (a
+  // machine whose login cannot run it): each job's log is made afresh by its job.
+  for (const BankJob* job : pending) {
     logFiles.push_back(
         (fs::path(logs) / (fs::path(job->file).filename().string() + ".log")).string());
+    fs::remove(logFiles.back(), code);
+  }
 
   const auto start = std::chrono::steady_clock::now();
   ParallelSettings settings;
@@ -193,10 +197,17 @@ int Main(int argc, char** argv) {
       continue;
     }
     ++failed;
+    const std::string where = end.ran && end.host != ":" ? ", on " + end.host : "";
+    if (end.ran && !fs::exists(logFiles[i], code)) {
+      std::fprintf(stderr,
+                   "kiv-batch: failed: %s (%s%s); it wrote no log: its command never started "
+                   "there\n",
+                   Describe(*pending[i]).c_str(), why.c_str(), where.c_str());
+      continue;
+    }
     std::fprintf(stderr, "kiv-batch: failed: %s (%s%s); its log %s:\n%s",
-                 Describe(*pending[i]).c_str(), why.c_str(),
-                 end.ran && end.host != ":" ? (", on " + end.host).c_str() : "",
-                 logFiles[i].c_str(), Tail(logFiles[i]).c_str());
+                 Describe(*pending[i]).c_str(), why.c_str(), where.c_str(), logFiles[i].c_str(),
+                 Tail(logFiles[i]).c_str());
   }
   std::fprintf(stderr, "kiv-batch: %zu done, %zu skipped, %zu failed in %.1f s; logs in %s\n", done,
                skipped, failed, seconds, logs.c_str());
