@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/gl_test_env.h"
+#include "support/headless_imgui.h"
 
 namespace kiv::preview {
 namespace {
@@ -26,15 +27,9 @@ class PanelViewTest : public ::testing::Test {
     auto instance = host::PluginInstance::Create(test::Plugin(), 64, 36, &error);
     ASSERT_TRUE(instance) << error;
     model_ = std::make_unique<PanelModel>(test::Plugin().Parameters(instance->Handle()));
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(kWidth, kHeight);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    imgui_ = std::make_unique<test::HeadlessImGui>(kWidth, kHeight);
   }
-  void TearDown() override { ImGui::DestroyContext(); }
+  void TearDown() override { imgui_.reset(); }
 
   void Frame(float x, float y) {
     ImGuiIO& io = ImGui::GetIO();
@@ -61,6 +56,7 @@ class PanelViewTest : public ::testing::Test {
   }
 
   std::unique_ptr<PanelModel> model_;
+  std::unique_ptr<test::HeadlessImGui> imgui_;
   Transport transport_{ClockMode::kRealTime, presets::FrameRate{30, 1}, 0.0, true};
   PanelState state_;
   Messages messages_;

@@ -16,6 +16,7 @@
 
 #include "host/ffgl_records.h"
 #include "support/gl_test_env.h"
+#include "support/headless_imgui.h"
 #include "tools/preview/panel_model.h"
 
 namespace kiv::preview {
@@ -56,15 +57,9 @@ class ParameterWidgetsTest : public ::testing::Test {
     instance_ = host::PluginInstance::Create(Plugin(), 64, 36, &error);
     ASSERT_TRUE(instance_) << error;
     model_ = std::make_unique<PanelModel>(Plugin().Parameters(instance_->Handle()));
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(kWidth, kHeight);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    imgui_ = std::make_unique<test::HeadlessImGui>(kWidth, kHeight);
   }
-  void TearDown() override { ImGui::DestroyContext(); }
+  void TearDown() override { imgui_.reset(); }
 
   // One frame of the panel with the mouse at (x, y).
   void Frame(float x, float y, bool down) {
@@ -143,6 +138,7 @@ class ParameterWidgetsTest : public ::testing::Test {
 
   std::unique_ptr<host::PluginInstance> instance_;
   std::unique_ptr<PanelModel> model_;
+  std::unique_ptr<test::HeadlessImGui> imgui_;
 };
 
 TEST_F(ParameterWidgetsTest, ASliderDraggedToItsEndsSendsThePluginsRange) {
