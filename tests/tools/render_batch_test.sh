@@ -63,7 +63,7 @@ alive=$!
 true &
 gone=$!
 wait $gone
-for name in "$host-$gone-0" "$host-$alive-0" "elsewhere-$alive-0" "faraway-5-0" "$gone-0"; do
+for name in "$host-$gone-0" "$host-$alive-0" "elsewhere-$gone-0" "faraway-5-0" "$gone-0"; do
   head -c 1000 /dev/zero >"out/.clip_paper.mov.kiv-partial-$name"
 done
 touch -d '2 days ago' out/.clip_paper.mov.kiv-partial-faraway-5-0
@@ -73,7 +73,7 @@ grep -q '^kiv-batch: removed 2 partial files that no render is writing$' log.txt
   fail "stale partial files not reported: $(cat log.txt)"
 [[ $(probe_value out/clip_paper.mov video frames) == 3 ]] || fail "the stopped job was not rendered again"
 left=$(cd out && compgen -G '.*kiv-partial*' | sed 's/^.clip_paper.mov.kiv-partial-//' | sort)
-[[ $left == "$(printf '%s\n' "$gone-0" "$host-$alive-0" "elsewhere-$alive-0" | sort)" ]] ||
+[[ $left == "$(printf '%s\n' "$gone-0" "$host-$alive-0" "elsewhere-$gone-0" | sort)" ]] ||
   fail "partial files left: $left"
 kill $alive
 rm -f out/.clip_paper.mov.kiv-partial-*
@@ -181,15 +181,15 @@ cat >slow.json <<'JSON'
 JSON
 our_renders() { pgrep -f -- "-o $PWD/slow-out/" || true; }
 # SIGNAL WHEN: "running" waits until the first render is writing its file;
-# "at-once" sends it as soon as kiv-batch has made its log folder, before
-# parallel has started a job.
+# "early" sends it once GNU parallel has opened its job log, before it starts
+# its jobs: it ignores SIGTERM until then.
 stop_slow_bank() {
   rm -rf slow-out slow.logs log.txt
   setsid "$BATCH" slow.json -j 2 --renderer ./slow-render </dev/null >/dev/null 2>log.txt &
   local pid=$!
-  if [[ $2 == at-once ]]; then
-    for _ in $(seq 200); do
-      [[ -d slow.logs ]] && break
+  if [[ $2 == early ]]; then
+    for _ in $(seq 500); do
+      [[ -e slow.logs/joblog.tsv ]] && break
       sleep 0.01
     done
   else
@@ -214,10 +214,11 @@ for signal in TERM INT HUP; do
   [[ $(cd slow.logs && ls | sort | tr '\n' ' ') == "a.mov.log b.mov.log joblog.tsv " ]] ||
     fail "SIG$signal: jobs started after the signal: $(ls slow.logs)"
 done
-stop_slow_bank TERM at-once
-grep -q '^kiv-batch: interrupted: 0 done, 0 skipped, 0 failed, 0 stopped, 5 not started in ' log.txt ||
-  fail "SIGTERM at once: $(cat log.txt)"
-[[ -z $(compgen -G 'slow.logs/*.mov.log') ]] || fail "SIGTERM at once: jobs started: $(ls slow.logs)"
+# Jobs parallel starts after the signal never start their render (on a quick
+# machine the first two may already have started, and are stopped).
+stop_slow_bank TERM early
+grep -Eq '^kiv-batch: interrupted: 0 done, 0 skipped, 0 failed, (0 stopped, 5|1 stopped, 4|2 stopped, 3) not started in ' log.txt ||
+  fail "SIGTERM early: $(cat log.txt)"
 
 # kill -9 leaves a partial file behind; the rerun removes it. Without -j, one
 # job at a time on software GL (it spreads one render over every core).
