@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,8 +23,11 @@ namespace fs = std::filesystem;
 std::string FileIdentity(const std::string& path) {
   struct stat facts {};
   if (::stat(path.c_str(), &facts) != 0) return "missing";
-  return std::to_string(facts.st_size) + " bytes, modified " +
-         std::to_string(facts.st_mtim.tv_sec) + "." + std::to_string(facts.st_mtim.tv_nsec);
+  char modified[64];
+  std::snprintf(modified, sizeof modified, "%lld.%09ld",
+                static_cast<long long>(facts.st_mtim.tv_sec),
+                static_cast<long>(facts.st_mtim.tv_nsec));
+  return std::to_string(facts.st_size) + " bytes, modified " + modified;
 }
 
 // FNV-1a: stable from build to build, unlike std::hash.
