@@ -5,8 +5,9 @@
 #   sbatch --array=1-$(wc -l < bank-jobs.txt) scripts/slurm-bank.sh bank-jobs.txt
 #
 # Task N runs line N of the list (a kiv-render command with absolute paths, so
-# every node needs the build and the bank's folders at the same paths). A rerun
-# of --list leaves out the outputs already complete.
+# every node needs the build and the bank's folders at the same paths, followed
+# by the note of what the output was rendered from). A rerun of --list leaves
+# out the outputs already complete and rendered from the same command and files.
 #SBATCH --job-name=kiv-bank
 #SBATCH --output=kiv-bank-%A_%a.log
 #SBATCH --cpus-per-task=2

@@ -28,15 +28,15 @@ if(TARGET kiv-render)
                      "${broken_plugin}" $<TARGET_FILE:kiv_media_tool> "${probe_plugin}")
     set_tests_properties(render_${name} PROPERTIES TIMEOUT 600 LABELS render)
   endforeach()
-  if(TARGET kiv-batch)
+  if(TARGET kiv-batch AND TARGET kiv_test_slow)
     # Clip banks: kiv-batch through GNU parallel, here and through a stand-in ssh,
-    # and the Slurm script's task.
+    # and the Slurm script's task; banks of slow jobs for stopping.
     add_test(NAME render_batch
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_batch_test.sh
                      $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>
                      ${CMAKE_BINARY_DIR}/tests/render_batch "${broken_plugin}"
                      $<TARGET_FILE:kiv_media_tool> "${probe_plugin}" $<TARGET_FILE:kiv-batch>
-                     ${CMAKE_SOURCE_DIR}/scripts/slurm-bank.sh)
+                     ${CMAKE_SOURCE_DIR}/scripts/slurm-bank.sh $<TARGET_FILE:kiv_test_slow>)
     set_tests_properties(render_batch PROPERTIES TIMEOUT 600 LABELS render)
   endif()
 endif()

@@ -83,7 +83,7 @@ TEST_F(BatchManifestTest, RefusesBanksItCannotRunNamingTheProblem) {
     const char* manifest;
     const char* message;
   } cases[] = {
-      {"[1]", "bad JSON"},
+      {"[1]", "a manifest is a JSON object"},
       {R"({"inputs": "clips/", "output": "o/{input}.mov", "look": "paper"})", "unknown key 'look'"},
       {R"({"output": "o/{input}.mov"})", "\"inputs\" must name files"},
       {R"({"inputs": "empty/", "output": "o/{input}.mov"})", "'empty/' holds no picture or clip"},
@@ -99,6 +99,11 @@ TEST_F(BatchManifestTest, RefusesBanksItCannotRunNamingTheProblem) {
        "a name of its own"},
       {R"({"inputs": "clips/", "output": "o/{input}_{take}.mov"})", "it takes {input} and {look}"},
       {R"({"inputs": "clips/", "output": "o/{input}_%04d.png"})", "not a sequence"},
+      // A codec its container does not hold, or none we know.
+      {R"({"inputs": "clips/", "output": "o/{input}.mp4:prores"})",
+       "is written in .mov files, not .mp4"},
+      {R"({"inputs": "clips/", "output": "o/{input}.mov:hapq"})", "unknown codec 'hapq'"},
+      {R"({"inputs": "clips/", "output": "o/{input}.avi"})", "unsupported output"},
       // Two inputs of the same name in different folders.
       {R"({"inputs": ["clips/a.mp4", "other/a.png"], "output": "o/{input}.mov"})",
        "two jobs write"},
@@ -110,6 +115,28 @@ TEST_F(BatchManifestTest, RefusesBanksItCannotRunNamingTheProblem) {
     EXPECT_NE(error.find(c.message), std::string::npos)
         << "'" << error << "' lacks '" << c.message << "'";
     EXPECT_EQ(error.rfind(At("bank.json") + ": ", 0), 0u) << error;
+  }
+}
+
+// A syntax error is placed by line and column, with the parser's reason.
+TEST_F(BatchManifestTest, BadJsonNamesLineColumnAndReason) {
+  struct Case {
+    const char* manifest;
+    const char* message;
+  } cases[] = {
+      {"{\n  \"inputs\": \"clips/\",\n  \"output\": \"o/{input}.mov\"\n  \"looks\": 1\n}",
+       ":4:9: bad JSON: syntax error while parsing object - unexpected string literal; expected "
+       "'}'"},
+      {"{\"inputs\": \"clips/\",}", ":1:21: bad JSON: syntax error while parsing object key"},
+      {"{\n\n  \"inputs\": tru\n}",
+       ":3:16: bad JSON: syntax error while parsing value - invalid literal"},
+      {"", ":1:1: bad JSON: syntax error while parsing value - unexpected end of input"},
+  };
+  for (const Case& c : cases) {
+    BankManifest bank;
+    std::string error;
+    EXPECT_FALSE(Read(c.manifest, &bank, &error));
+    EXPECT_EQ(error.rfind(At("bank.json") + c.message, 0), 0u) << error;
   }
 }
 

@@ -110,8 +110,20 @@ bool ReadBankManifest(const std::string& path, BankManifest* manifest, std::stri
   if (!file) return fail("cannot read it");
   std::ostringstream text;
   text << file.rdbuf();
-  Json root = Json::parse(text.str(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return fail("bad JSON: a manifest is an object");
+  Json root;
+  try {
+    root = Json::parse(text.str());
+  } catch (const Json::parse_error& failure) {
+    const presets::JsonSyntaxError located =
+        presets::LocateJsonError(text.str(), failure.byte, failure.what());
+    *error = path + ":" + std::to_string(located.line) + ":" + std::to_string(located.column) +
+             ": bad JSON: " + located.reason;
+    return false;
+  } catch (const Json::exception& failure) {
+    return fail(std::string("bad JSON: ") + failure.what());
+  }
+  if (!root.is_object())
+    return fail("a manifest is a JSON object of inputs, looks, presets, output and render");
   const fs::path folder = fs::absolute(fs::path(path)).parent_path();
   for (const auto& [key, value] : root.items()) {
     if (key != "inputs" && key != "looks" && key != "presets" && key != "output" &&
@@ -193,6 +205,10 @@ bool ReadBankManifest(const std::string& path, BankManifest* manifest, std::stri
       if (render::HasSequenceConversion(job.file))
         return fail("bad \"output\" '" + pattern +
                     "': a bank writes one file a job, not a sequence");
+      // A codec its container cannot hold would fail every job at its start.
+      render::OutputKind kind;
+      if (!render::OutputKindFor(job.file, codec, {}, &kind, &problem))
+        return fail("bad \"output\" '" + pattern + "': " + problem);
       if (job.input.find('\n') != std::string::npos || job.output.find('\n') != std::string::npos)
         return fail("a path with a line break cannot be a job of a list");
       if (!files.insert(job.file).second)

@@ -1,9 +1,16 @@
 #include "tools/batch/parallel_run.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +18,11 @@
 
 namespace kiv::batch {
 namespace {
+
+// Shared with StopParallel, which runs in a signal handler: plain values only.
+std::atomic<pid_t> runningParallel{0};
+std::atomic<bool> stopAsked{false};
+char stopFilePath[4096] = {};
 
 // parallel's job log: a header, then sequence number, host, start time, run
 // time, bytes sent and received, exit value, signal and command, tab separated.
@@ -35,34 +47,100 @@ void ReadJobLog(const std::string& path, std::vector<JobEnd>* ends) {
   }
 }
 
+bool WriteAll(int file, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(file, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Starts parallel with `arguments`, its standard input the pipe end answered
+// in `input`; 0 when it cannot be started.
+pid_t Start(const std::vector<std::string>& arguments, int* input) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(ends[0], STDIN_FILENO);
+    // Ours ignores SIGPIPE; parallel and its jobs get the usual behaviour.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  ::close(ends[0]);
+  if (pid < 0) {
+    ::close(ends[1]);
+    return 0;
+  }
+  *input = ends[1];
+  return pid;
+}
+
 }  // namespace
 
-bool RunInParallel(const std::vector<std::string>& commands, const std::vector<std::string>& logs,
-                   const ParallelSettings& settings, std::vector<JobEnd>* ends,
-                   std::string* error) {
-  ends->assign(commands.size(), JobEnd{});
-  if (commands.empty()) return true;
+void StopParallel() {
+  const int saved = errno;
+  stopAsked = true;
+  if (stopFilePath[0] != '\0') {
+    const int file = ::open(stopFilePath, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (file >= 0) ::close(file);
+  }
+  // parallel answers SIGTERM by stopping its jobs with the --termseq given; it
+  // ignores SIGTERM until its first job starts, which the stop file covers.
+  const pid_t pid = runningParallel;
+  if (pid > 0) ::kill(pid, SIGTERM);
+  errno = saved;
+}
+
+bool RunInParallel(const std::vector<ParallelJob>& jobs, const ParallelSettings& settings,
+                   std::vector<JobEnd>* ends, std::string* error) {
+  ends->assign(jobs.size(), JobEnd{});
+  if (jobs.empty() || stopAsked) return true;
   std::remove(settings.jobLog.c_str());
-  std::vector<std::string> arguments = {"parallel", "--will-cite", "--halt",
-                                        "never",    "--joblog",    settings.jobLog};
+  std::remove(settings.stopFile.c_str());
+  std::snprintf(stopFilePath, sizeof stopFilePath, "%s", settings.stopFile.c_str());
+  // One TERM, time to clean up, then KILL: kiv-render ends its frame and
+  // removes its partial file, which parallel's quick default sequence cuts off.
+  const std::string termSequence = "TERM," + std::to_string(kStopGraceMilliseconds) + ",KILL,25";
+  std::vector<std::string> arguments = {"parallel", "--will-cite",   "--halt",    "never",
+                                        "--joblog", settings.jobLog, "--termseq", termSequence};
   if (settings.progress) arguments.push_back("--bar");
   if (settings.jobs > 0) arguments.insert(arguments.end(), {"-j", std::to_string(settings.jobs)});
   if (!settings.sshLoginFile.empty())
     arguments.insert(arguments.end(), {"--sshloginfile", settings.sshLoginFile});
-  // parallel reads one command a line, numbered in order; the manifest lets no
-  // path hold a line break.
-  const std::string command = presets::ShellCommand(arguments);
-  FILE* pipe = ::popen(command.c_str(), "w");
-  if (pipe == nullptr) {
+  int input = -1;
+  const pid_t pid = Start(arguments, &input);
+  if (pid == 0) {
     *error = "cannot start GNU parallel";
     return false;
   }
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    const std::string line = commands[i] + " >" + presets::ShellCommand({logs[i]}) + " 2>&1\n";
-    std::fputs(line.c_str(), pipe);
+  runningParallel = pid;
+  if (stopAsked) ::kill(pid, SIGTERM);
+  // parallel reads one command a line, numbered in order; the manifest lets no
+  // path hold a line break. Each starts only while the stop file is absent.
+  const std::string guard = "test ! -e " + presets::ShellCommand({settings.stopFile}) + " && ";
+  std::string text;
+  for (const ParallelJob& job : jobs) {
+    text += guard + job.command + " >" + presets::ShellCommand({job.log}) + " 2>&1";
+    if (!job.onSuccess.empty()) text += " && " + job.onSuccess;
+    text += "\n";
   }
-  const int status = ::pclose(pipe);
-  if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+  WriteAll(input, text);
+  ::close(input);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  runningParallel = 0;
+  std::remove(settings.stopFile.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
     *error = "GNU parallel is not installed (Debian's package parallel)";
     return false;
   }

@@ -8,10 +8,17 @@
 namespace kiv::batch {
 
 struct ParallelSettings {
-  int jobs = 0;              // -j: jobs at once (per machine); 0: one per core
+  int jobs = 0;              // -j: jobs at once (per machine); 0: parallel's own default
   std::string sshLoginFile;  // machines to run on, as parallel reads them; empty: this one
   std::string jobLog;        // parallel's --joblog file
+  std::string stopFile;      // a file that, once it exists, keeps every job from starting
   bool progress = false;     // parallel's progress bar on standard error
+};
+
+struct ParallelJob {
+  std::string command;    // a shell command line
+  std::string log;        // where its output and errors go
+  std::string onSuccess;  // a shell command run after it when it succeeds, or empty
 };
 
 struct JobEnd {
@@ -22,10 +29,18 @@ struct JobEnd {
   std::string host;  // ":" for this machine
 };
 
-// Runs each command (a shell command line) with its output and errors into the
-// log beside it. Every command runs whatever the others do. Answers one JobEnd
-// per command, in order; false with `error` when parallel itself cannot start.
-bool RunInParallel(const std::vector<std::string>& commands, const std::vector<std::string>& logs,
-                   const ParallelSettings& settings, std::vector<JobEnd>* ends, std::string* error);
+// How long a stopped job is given to clean up before it is killed outright.
+inline constexpr int kStopGraceMilliseconds = 20000;
+
+// Runs each job; every one runs whatever the others do, until StopParallel.
+// Answers one JobEnd per job, in order (a job stopped while it ran is not in
+// the job log); false with `error` when parallel itself cannot start.
+bool RunInParallel(const std::vector<ParallelJob>& jobs, const ParallelSettings& settings,
+                   std::vector<JobEnd>* ends, std::string* error);
+
+// From a signal handler: no job starts from now on, and the running ones are
+// sent SIGTERM (SIGKILL after kStopGraceMilliseconds); RunInParallel returns
+// once they have ended.
+void StopParallel();
 
 }  // namespace kiv::batch

@@ -129,6 +129,12 @@ GpuChoice ParseGpuChoice(const std::string& text) {
   return {GpuChoice::Kind::kNamed, text};
 }
 
+int HardwareGpuCount() {
+  const std::vector<Candidate> candidates = ListDevices();
+  return static_cast<int>(std::count_if(candidates.begin(), candidates.end(),
+                                        [](const Candidate& c) { return !c.software; }));
+}
+
 std::unique_ptr<GlContext> GlContext::CreateHeadless(const GpuChoice& choice, std::string* error) {
   std::vector<Candidate> candidates = ListDevices();
   // Without a device list, Mesa's surfaceless platform picks for us.

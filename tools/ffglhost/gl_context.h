@@ -22,6 +22,10 @@ struct GpuChoice {
 // "" or "auto", "software", else a name.
 GpuChoice ParseGpuChoice(const std::string& text);
 
+// The hardware GPUs EGL lists here; 0 when GL would run on the software
+// rasteriser alone.
+int HardwareGpuCount();
+
 class GlContext {
  public:
   // Tries the EGL devices, hardware first, and keeps the first 4.1 core context `choice`

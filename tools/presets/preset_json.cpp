@@ -146,8 +146,8 @@ class PresetReader {
     try {
       *root = Json::parse(first, last, onEvent);
     } catch (const Json::parse_error& failure) {
-      const std::size_t offset = failure.byte > 0 ? failure.byte - 1 : 0;
-      return Fail(LineAt(text_, offset), "bad JSON: " + ParseErrorReason(failure.what()), error);
+      const JsonSyntaxError located = LocateJsonError(text_, failure.byte, failure.what());
+      return Fail(located.line, "bad JSON: " + located.reason, error);
     } catch (const Json::exception& failure) {
       // Numbers beyond a double's range ("1e999").
       return Fail(LineAt(text_, static_cast<std::size_t>(furthest - text_.data())),
@@ -344,6 +344,22 @@ Json NumberJson(double value) {
 }
 
 }  // namespace
+
+JsonSyntaxError LocateJsonError(const std::string& text, std::size_t byte,
+                                const std::string& what) {
+  // nlohmann counts from 1 the bytes it read, the faulty one last.
+  const std::size_t offset = std::min(byte > 0 ? byte - 1 : 0, text.size());
+  std::size_t lineStart = 0;
+  if (offset > 0) {
+    const std::size_t newline = text.rfind('\n', offset - 1);
+    if (newline != std::string::npos) lineStart = newline + 1;
+  }
+  JsonSyntaxError located;
+  located.line = LineAt(text, offset);
+  located.column = static_cast<int>(offset - lineStart) + 1;
+  located.reason = ParseErrorReason(what);
+  return located;
+}
 
 bool ParsePreset(const std::string& text, const std::string& origin, Preset* preset,
                  std::string* error) {

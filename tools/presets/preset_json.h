@@ -27,6 +27,15 @@ bool ParsePreset(const std::string& text, const std::string& origin, Preset* pre
 // ParsePreset on a file's contents, with the path as the origin.
 bool ReadPresetFile(const std::string& path, Preset* preset, std::string* error);
 
+// Where a JSON syntax error lies in `text` and why, from the byte count and the
+// message of nlohmann's parse error (the message without its own place).
+struct JsonSyntaxError {
+  int line = 1;
+  int column = 1;
+  std::string reason;
+};
+JsonSyntaxError LocateJsonError(const std::string& text, std::size_t byte, const std::string& what);
+
 struct ResolvedParameter {
   std::uint32_t index = 0;  // the plug-in's parameter index
   float value = 0.0f;

@@ -12,11 +12,54 @@ namespace kiv::render {
 
 namespace fs = std::filesystem;
 
-std::string OutputTransaction::Stage(const std::string& finalPath) {
+namespace {
+
+constexpr const char* kPartialMark = ".kiv-partial-";
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string PartialPath(const std::string& finalPath, const std::string& host, long pid, int n) {
   const fs::path target(finalPath);
-  const std::string name = "." + target.filename().string() + ".kiv-partial-" +
-                           std::to_string(::getpid()) + "-" + std::to_string(staged_.size());
-  const std::string temporary = (target.parent_path() / name).string();
+  const std::string name = "." + target.filename().string() + kPartialMark + host + "-" +
+                           std::to_string(pid) + "-" + std::to_string(n);
+  return (target.parent_path() / name).string();
+}
+
+bool ParsePartialName(const std::string& fileName, PartialName* parsed) {
+  const std::size_t mark = fileName.rfind(kPartialMark);
+  if (fileName.empty() || fileName[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  parsed->finalName = fileName.substr(1, mark - 1);
+  // HOST-PID-N from the right, since host names hold dashes; older renders
+  // wrote PID-N alone.
+  std::string rest = fileName.substr(mark + std::strlen(kPartialMark));
+  const std::size_t last = rest.rfind('-');
+  if (last == std::string::npos || !AllDigits(rest.substr(last + 1))) return false;
+  rest.resize(last);
+  const std::size_t dash = rest.rfind('-');
+  const std::string pid = dash == std::string::npos ? rest : rest.substr(dash + 1);
+  if (!AllDigits(pid) || pid.size() > 9) return false;
+  parsed->pid = std::stol(pid);
+  parsed->host = dash == std::string::npos ? "" : rest.substr(0, dash);
+  return true;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string host = name;
+  for (char& c : host) {
+    if (c == '/') c = '_';
+  }
+  return host;
+}
+
+std::string OutputTransaction::Stage(const std::string& finalPath) {
+  const std::string temporary =
+      PartialPath(finalPath, HostName(), ::getpid(), static_cast<int>(staged_.size()));
   staged_.emplace_back(temporary, finalPath);
   return temporary;
 }

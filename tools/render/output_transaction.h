@@ -32,6 +32,23 @@ class OutputTransaction {
   std::vector<std::pair<std::string, std::string>> staged_;  // temporary, final
 };
 
+// The hidden name a render writes `finalPath` under before it is complete:
+// ".NAME.kiv-partial-HOST-PID-N", so that a later run can tell whose it is.
+// A PID means something only on the machine that wrote it, hence the host.
+std::string PartialPath(const std::string& finalPath, const std::string& host, long pid, int n);
+
+struct PartialName {
+  std::string finalName;  // the output's own file name
+  std::string host;       // empty for a name written without one
+  long pid = 0;
+};
+
+// What a file name made by PartialPath tells; false for any other name.
+bool ParsePartialName(const std::string& fileName, PartialName* parsed);
+
+// This machine's name as partial names carry it.
+std::string HostName();
+
 // False with `error` set when no file can be created at `path` (a missing or
 // read-only folder, a folder in its place), checked before a long render
 // starts by creating a file beside it.
