@@ -1,0 +1,10 @@
+# The man pages as built for the package: each renders with man without a warning, has the
+# sections a reader looks for, and describes every option its tool's --help lists.
+if(TARGET kiv_man_pages AND TARGET kiv-render)
+  add_test(NAME manual_pages
+           COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/manual_pages_test.sh ${CMAKE_BINARY_DIR}/man
+                   ${CMAKE_BINARY_DIR}/tests/manual_pages
+                   $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv-preview>
+                   $<TARGET_FILE:kiv-batch> $<TARGET_FILE:kiv-bench>)
+  set_tests_properties(manual_pages PROPERTIES TIMEOUT 120 LABELS package)
+endif()
