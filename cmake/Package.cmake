@@ -1,6 +1,7 @@
 # The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview, kiv-batch and
 # kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the looks in /usr/share/kiv/looks,
-# man pages made from the tools' --help. scripts/package runs cpack on this build.
+# their man pages and the manual's documents in /usr/share/doc/kiv-sorvaneth. scripts/package
+# runs cpack on this build.
 include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 
 set(kiv_packaged_tools kiv-render kiv-preview kiv-batch kiv-bench)
@@ -12,33 +13,12 @@ install(TARGETS Kiv_Sorvaneth LIBRARY DESTINATION ${KIV_INSTALL_PLUGIN_DIR}
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR}
         FILES_MATCHING PATTERN "*.json")
 
-# Man pages from each tool's --help and --version.
-set(kiv-render_summary "apply the Kiv Sorvaneth video effect to pictures and clips")
-set(kiv-preview_summary "play pictures, clips or a webcam live through the Kiv Sorvaneth video effect")
-set(kiv-batch_summary "render a bank of clips and looks with kiv-render through GNU parallel")
-set(kiv-bench_summary "measure where a frame of the Kiv Sorvaneth video effect goes")
-find_program(KIV_HELP2MAN help2man)
-if(KIV_HELP2MAN)
-  set(man_pages "")
-  foreach(tool IN LISTS kiv_packaged_tools)
-    set(page ${CMAKE_BINARY_DIR}/man/${tool}.1)
-    add_custom_command(
-      OUTPUT ${page}.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${KIV_HELP2MAN} --no-info --name=${${tool}_summary} --output=${page}
-              $<TARGET_FILE:${tool}>
-      # -n: no name or time in the gzip header, so the page is the same every build.
-      COMMAND gzip -9nf ${page}
-      DEPENDS ${tool}
-      COMMENT "Writing the man page of ${tool}"
-      VERBATIM)
-    list(APPEND man_pages ${page}.gz)
-  endforeach()
-  add_custom_target(kiv_man_pages ALL DEPENDS ${man_pages})
-  install(FILES ${man_pages} DESTINATION ${KIV_INSTALL_MAN_DIR})
-else()
-  message(WARNING "help2man not found: no man pages (scripts/setup installs it)")
-endif()
+# The man pages of the tools (section 1) and of the files they read (section 5).
+foreach(page IN LISTS KIV_MAN_PAGES)
+  get_filename_component(folder ${page} DIRECTORY)
+  get_filename_component(folder ${folder} NAME)  # man1, man5
+  install(FILES ${page} DESTINATION ${KIV_INSTALL_MAN_DIR}/${folder})
+endforeach()
 
 set(KIV_PACKAGE_MAINTAINER "Kiv Sorvaneth maintainers <maintainers@users.noreply.c-seed-d806e806.example>"
     CACHE STRING "Maintainer field of the Debian package")
@@ -56,6 +36,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kiv_package_changelog ALL DEPENDS ${changelog})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/debian/copyright ${changelog} DESTINATION ${doc_dir})
+# The README and the parameter guide with its pictures, for whoever has only the package.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/parameters.md
+        DESTINATION ${doc_dir})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/parameters/ DESTINATION ${doc_dir}/parameters
+        FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kiv-sorvaneth)

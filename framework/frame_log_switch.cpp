@@ -21,7 +21,8 @@ void FrameLogSwitch::CheckIfDue(double now) {
   folder_.clear();
   BuildCandidatesIfEmpty();
   for (const std::string& folder : candidates_) {
-    if (platform::FileStatusReadable(folder + kMarkerFile)) {
+    if (platform::FileStatusReadable(folder + kMarkerFile) ||
+        platform::FileStatusReadable(folder + kMarkerFileWithExtension)) {
       enabled_ = true;
       folder_ = folder;
       break;

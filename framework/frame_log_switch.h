@@ -1,8 +1,8 @@
 #pragma once
 // The frame log's switch, shared by every instance of the process: whether logging is on
-// ("FX_PERF", or a "perf_on" marker file in one of the candidate folders) and which folder
-// "perf.log" goes to. Like the rest of the monitor's process-wide state it is unguarded: the
-// host makes its frame calls one at a time.
+// ("FX_PERF", or a "perf_on" marker file, with or without ".txt", in one of the candidate
+// folders) and which folder "perf.log" goes to. Like the rest of the monitor's process-wide
+// state it is unguarded: the host makes its frame calls one at a time.
 #include <string>
 #include <vector>
 

@@ -8,6 +8,9 @@ namespace kiv::perf {
 inline constexpr const char* kPerfVariable = "FX_PERF";
 inline constexpr const char* kPassTimesVariable = "FX_PASS_TIMES";
 inline constexpr const char* kMarkerFile = "perf_on";
+// Windows Explorer hides known extensions and gives a new text file ".txt": a user who
+// names it "perf_on" gets "perf_on.txt", which switches the log on too.
+inline constexpr const char* kMarkerFileWithExtension = "perf_on.txt";
 inline constexpr const char* kLogFile = "perf.log";
 inline constexpr const char* kTimestampFormat = "%Y-%m-%d %H:%M:%S";
 inline constexpr int kTimestampBuffer = 32;

@@ -49,8 +49,14 @@ expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-batch /usr/bin/k
   /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so
   /usr/share/man/man1/kiv-render.1.gz /usr/share/man/man1/kiv-preview.1.gz
   /usr/share/man/man1/kiv-batch.1.gz /usr/share/man/man1/kiv-bench.1.gz
-  /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz)
+  /usr/share/man/man5/kiv-bank.5.gz /usr/share/man/man5/kiv-preset.5.gz
+  /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz
+  /usr/share/doc/kiv-sorvaneth/README.md /usr/share/doc/kiv-sorvaneth/parameters.md)
 for look in "$looks"/*.json; do expected+=("/usr/share/kiv/looks/$(basename "$look")"); done
+# The parameter guide's pictures, beside it as its links expect.
+for picture in "$looks"/../docs/parameters/*.png; do
+  expected+=("/usr/share/doc/kiv-sorvaneth/parameters/$(basename "$picture")")
+done
 for path in "${expected[@]}"; do
   grep -qx "$path" contents.txt || fail "the package lacks $path"
 done
@@ -97,6 +103,11 @@ fi
 MANPAGER=cat MANWIDTH=80 man kiv-render >man.txt 2>&1 || fail "man kiv-render: $(head -5 man.txt)"
 grep -q -- "--look" man.txt || fail "man kiv-render does not describe --look: $(head -20 man.txt)"
 grep -q "kiv-render - apply the Kiv Sorvaneth" man.txt || fail "man kiv-render has no summary: $(head -5 man.txt)"
+# The file formats, in section 5.
+MANPAGER=cat MANWIDTH=80 man 5 kiv-bank >man5.txt 2>&1 || fail "man 5 kiv-bank: $(head -5 man5.txt)"
+grep -q '"output"' man5.txt || fail "man 5 kiv-bank does not describe \"output\": $(head -20 man5.txt)"
+MANPAGER=cat MANWIDTH=80 man 5 kiv-preset >man5.txt 2>&1 || fail "man 5 kiv-preset: $(head -5 man5.txt)"
+grep -q '"keys"' man5.txt || fail "man 5 kiv-preset does not describe \"keys\": $(head -20 man5.txt)"
 cd "$work" || exit 1
 
 trap - EXIT

@@ -61,6 +61,12 @@ done
 install=unzipped/INSTALL.txt
 [[ $(grep -c $'\r$' "$install") == $(wc -l <"$install") ]] || fail "INSTALL.txt lines do not end with CR LF"
 grep -q "^Kiv Sorvaneth $version for Windows" "$install" || fail "INSTALL.txt names no version $version"
+# What a user must know before copying the DLL, and the marker name Explorer really makes.
+tr -d '\r' <"$install" | tr '\n' ' ' >install_words.txt
+grep -qF "64-bit host that loads FFGL 2 plug-ins" install_words.txt ||
+  fail "INSTALL.txt does not say the host must be a 64-bit FFGL 2 host"
+grep -qF "Documents\KivFX\perf_on" install_words.txt || fail "INSTALL.txt does not name the perf_on marker"
+grep -qF "perf_on.txt works as well" install_words.txt || fail "INSTALL.txt does not say perf_on.txt works"
 for notice in unzipped/licences/*; do
   [[ -s $notice ]] || fail "$notice is empty"
   grep -qxF "  licences\\$(basename "$notice")"$'\r' "$install" || fail "INSTALL.txt does not list $(basename "$notice")"

@@ -68,26 +68,33 @@ TEST_F(FrameLogSwitchTest, XdgConfigHomeIsPreferredForTheUserDirsFile) {
 struct SwitchCase {
   const char* name;
   bool perfVariable;
-  bool markerInXdg, markerInPlain;
+  const char* markerInXdg;  // the marker file's name there, or nullptr
+  const char* markerInPlain;
   bool enabled;
   int folder;  // -1 none, 0 the XDG folder, 1 the plain one
 };
 
 TEST_F(FrameLogSwitchTest, VariableAndMarkersChooseTheFolder) {
   const SwitchCase cases[] = {
-      {"nothing", false, false, false, false, -1},
-      {"a marker in the first folder", false, true, false, true, 0},
-      {"a marker in the second folder only", false, false, true, true, 1},
-      {"markers in both: the first", false, true, true, true, 0},
-      {"FX_PERF alone: the first folder", true, false, false, true, 0},
-      {"FX_PERF and a marker in the second folder only: the second", true, false, true, true, 1},
+      {"nothing", false, nullptr, nullptr, false, -1},
+      {"a marker in the first folder", false, "perf_on", nullptr, true, 0},
+      {"a marker in the second folder only", false, nullptr, "perf_on", true, 1},
+      {"markers in both: the first", false, "perf_on", "perf_on", true, 0},
+      {"FX_PERF alone: the first folder", true, nullptr, nullptr, true, 0},
+      {"FX_PERF and a marker in the second folder only: the second", true, nullptr, "perf_on", true,
+       1},
+      // What Windows Explorer makes of a new text file named "perf_on".
+      {"perf_on.txt in the first folder", false, "perf_on.txt", nullptr, true, 0},
+      {"perf_on.txt in the second folder only", false, nullptr, "perf_on.txt", true, 1},
+      {"another extension is no marker", false, "perf_on.log", "perf_onx", false, -1},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(Xdg() + "perf_on");
-    fs::remove(Plain() + "perf_on");
-    if (c.markerInXdg) Touch(Xdg() + "perf_on");
-    if (c.markerInPlain) Touch(Plain() + "perf_on");
+    for (const std::string& folder : {Xdg(), Plain()}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) fs::remove(entry);
+    }
+    if (c.markerInXdg) Touch(Xdg() + c.markerInXdg);
+    if (c.markerInPlain) Touch(Plain() + c.markerInPlain);
     kiv::test::ScopedEnv perf;
     perf.Set("FX_PERF", c.perfVariable ? std::optional<std::string>("") : std::nullopt);
     FrameLogSwitch shared;

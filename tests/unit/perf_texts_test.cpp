@@ -53,6 +53,7 @@ TEST(PerfTexts, FixedNames) {
   EXPECT_STREQ(kiv::perf::kPerfVariable, "FX_PERF");
   EXPECT_STREQ(kiv::perf::kPassTimesVariable, "FX_PASS_TIMES");
   EXPECT_STREQ(kiv::perf::kMarkerFile, "perf_on");
+  EXPECT_STREQ(kiv::perf::kMarkerFileWithExtension, "perf_on.txt");
   EXPECT_STREQ(kiv::perf::kLogFile, "perf.log");
   EXPECT_STREQ(kiv::perf::kTimestampFormat, "%Y-%m-%d %H:%M:%S");
 }
