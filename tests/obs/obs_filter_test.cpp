@@ -13,6 +13,7 @@
 #include <string>
 
 #include "obs/obs_runtime.h"
+#include "tools/render/alpha.h"
 #include "tools/render/png_io.h"
 
 namespace {
@@ -49,15 +50,9 @@ Difference Compare(const Image& frame, const Image& reference, int tolerance) {
 }
 
 // The test picture premultiplied, as OBS blends it into a texture.
-Image Premultiplied(const Image& picture) {
-  Image shown = picture;
-  for (std::size_t i = 0; i < shown.pixels.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      shown.pixels[i + c] =
-          static_cast<std::uint8_t>((picture.pixels[i + c] * picture.pixels[i + 3] + 127) / 255);
-    }
-  }
-  return shown;
+Image Premultiplied(Image picture) {
+  kiv::render::Premultiply(picture);
+  return picture;
 }
 
 // kiv-render's frames 0 .. count-1 of the test picture at the test frame rate.
@@ -125,9 +120,9 @@ struct FilteredSource {
   }
 };
 
-// KIV_OBS_MODULE names a copy of the module with no plug-in beside it, for the
-// pass-through tests; the others need the module of the build tree.
-bool ModuleAlone() { return std::getenv("KIV_OBS_MODULE") != nullptr; }
+// KIV_OBS_MODULE names another module than the build tree's (an installed one, or with
+// KIV_OBS_MODULE_ALONE a copy with no plug-in beside it, for the pass-through test).
+bool ModuleAlone() { return std::getenv("KIV_OBS_MODULE_ALONE") != nullptr; }
 
 class ObsFilter : public ::testing::Test {
  protected:

@@ -87,8 +87,13 @@ struct ProbeFilter {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
+    const bool timed = Obs().TimesProbes();
+    if (timed) glFinish();
+    const auto start = std::chrono::steady_clock::now();
     const GlState before = GlState::Read();
     obs_source_skip_video_filter(source);
+    if (timed) glFinish();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     GlState after = GlState::Read();
     // OBS leaves bound the program of whichever of its effects drew last (the filter
     // draws its output through one), and keeps its own record of it.
@@ -105,6 +110,7 @@ struct ProbeFilter {
       }
     }
     if (error != GL_NO_ERROR) ++record.glErrors;
+    if (timed) record.seconds.push_back(took.count());
   }
 };
 
@@ -170,7 +176,8 @@ render::Image TestPicture(int width, int height) {
   return image;
 }
 
-bool Runtime::Start(const std::string& modulePath, std::string* error) {
+bool Runtime::Start(const std::string& modulePath, std::string* error, int width, int height,
+                    int fps) {
   base_set_log_handler(&OnLog, nullptr);
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) {
@@ -185,10 +192,10 @@ bool Runtime::Start(const std::string& modulePath, std::string* error) {
   }
   obs_video_info video = {};
   video.graphics_module = "libobs-opengl";
-  video.fps_num = kFps;
+  video.fps_num = static_cast<std::uint32_t>(fps);
   video.fps_den = 1;
-  video.base_width = video.output_width = kCanvasWidth;
-  video.base_height = video.output_height = kCanvasHeight;
+  video.base_width = video.output_width = static_cast<std::uint32_t>(width);
+  video.base_height = video.output_height = static_cast<std::uint32_t>(height);
   video.output_format = VIDEO_FORMAT_NV12;
   video.gpu_conversion = true;
   video.colorspace = VIDEO_CS_709;

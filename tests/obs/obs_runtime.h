@@ -4,6 +4,7 @@
 // tests' own; and a source's frames read back as OBS's main render draws them.
 #include <obs.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,18 +35,24 @@ struct ProbeRecord {
   int glErrors = 0;
   GlState before, after;  // of the first change
   std::uint64_t firstFrameTime = 0;
+  std::vector<double> seconds;  // each render's wall time, when timed
 };
 
 class Runtime {
  public:
-  // Starts libobs and loads the module at `modulePath`; false with `error` set.
-  bool Start(const std::string& modulePath, std::string* error);
+  // Starts libobs with a canvas of width x height at `fps` and loads the module at
+  // `modulePath`; false with `error` set.
+  bool Start(const std::string& modulePath, std::string* error, int width = kCanvasWidth,
+             int height = kCanvasHeight, int fps = kFps);
   void Stop();
 
   // A picture source of width x height, and a probe filter for it.
   obs_source_t* MakePicture(const char* name, int width, int height);
   obs_source_t* MakeProbe(const char* name);
   ProbeRecord Probe(obs_source_t* probe);
+  // Probes finish the GL work before and after the filter they wrap, and time it.
+  void TimeProbes(bool on) { timeProbes_ = on; }
+  bool TimesProbes() const { return timeProbes_; }
 
   // From now on, each of `sources` drawn at its own size into a texture of ours in
   // every main render, blended as OBS blends into its textures, and read back.
@@ -63,6 +70,7 @@ class Runtime {
   std::vector<RawFrame> frames_;          // guarded by mutex_
   gs_texrender_t* target_ = nullptr;      // graphics thread
   void* display_ = nullptr;
+  std::atomic<bool> timeProbes_{false};
 };
 
 Runtime& Obs();

@@ -11,5 +11,5 @@ if [[ -e /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so ]]; then
   echo "obs_no_plugin: the plug-in is installed on this machine; nothing to test" >&2
   exit 77
 fi
-KIV_OBS_MODULE=$scratch/alone/$(basename "$module") KIV_OBS_TEST_DIR=$scratch \
+KIV_OBS_MODULE_ALONE=1 KIV_OBS_MODULE=$scratch/alone/$(basename "$module") KIV_OBS_TEST_DIR=$scratch \
   bash "$own_display" "-screen 0 640x480x24" "$program" --gtest_filter='ObsFilterWithoutPlugin.*'
