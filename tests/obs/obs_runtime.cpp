@@ -253,17 +253,26 @@ ProbeRecord Runtime::Probe(obs_source_t* probe) {
 
 namespace {
 
-// `source` at its own size, premultiplied as OBS's own texture renders leave it.
+// Drawn into a target larger than the source, so a viewport the filter fails to put
+// back shows.
+constexpr std::uint32_t kMarginX = 16, kMarginY = 8;
+
+// `source` at its own size in the top-left corner of a larger target, premultiplied as
+// OBS's own texture renders leave it.
 render::Image ReadBack(obs_source_t* source, gs_texrender_t* target) {
   const std::uint32_t width = obs_source_get_width(source);
   const std::uint32_t height = obs_source_get_height(source);
+  const std::uint32_t targetWidth = width + kMarginX, targetHeight = height + kMarginY;
   render::Image picture(static_cast<int>(width), static_cast<int>(height));
   gs_texrender_reset(target);
-  if (width == 0 || height == 0 || !gs_texrender_begin(target, width, height)) return picture;
+  if (width == 0 || height == 0 || !gs_texrender_begin(target, targetWidth, targetHeight)) {
+    return picture;
+  }
   vec4 clear;
   vec4_zero(&clear);
   gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
-  gs_ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -100.0f, 100.0f);
+  gs_ortho(0.0f, static_cast<float>(targetWidth), 0.0f, static_cast<float>(targetHeight), -100.0f,
+           100.0f);
   gs_blend_state_push();
   gs_enable_blending(true);
   gs_blend_function_separate(GS_BLEND_SRCALPHA, GS_BLEND_INVSRCALPHA, GS_BLEND_ONE,
@@ -282,6 +291,7 @@ render::Image ReadBack(obs_source_t* source, gs_texrender_t* target) {
       GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
       *static_cast<GLuint*>(gs_texture_get_obj(gs_texrender_get_texture(target))), 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // OBS keeps its textures top row first: the source's corner is at row 0.
   glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
                GL_UNSIGNED_BYTE, picture.pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
