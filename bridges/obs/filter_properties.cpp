@@ -3,18 +3,17 @@
 namespace kiv::obs {
 namespace {
 
-void AddProperty(obs_properties_t* properties, const ParameterSetting& setting) {
+obs_property_t* AddProperty(obs_properties_t* properties, const ParameterSetting& setting) {
   const char* key = setting.key.c_str();
   const char* label = setting.label.c_str();
   switch (setting.kind) {
     case SettingKind::kSlider:
-      obs_properties_add_float_slider(properties, key, label, setting.minimum, setting.maximum,
-                                      setting.step);
-      break;
+      return obs_properties_add_float_slider(properties, key, label, setting.minimum,
+                                             setting.maximum, setting.step);
     case SettingKind::kCount:
-      obs_properties_add_int_slider(properties, key, label, static_cast<int>(setting.minimum),
-                                    static_cast<int>(setting.maximum), 1);
-      break;
+      return obs_properties_add_int_slider(properties, key, label,
+                                           static_cast<int>(setting.minimum),
+                                           static_cast<int>(setting.maximum), 1);
     case SettingKind::kOption: {
       obs_property_t* list = obs_properties_add_list(properties, key, label, OBS_COMBO_TYPE_LIST,
                                                      OBS_COMBO_FORMAT_INT);
@@ -22,9 +21,10 @@ void AddProperty(obs_properties_t* properties, const ParameterSetting& setting) 
         obs_property_list_add_int(list, setting.labels[option].c_str(),
                                   static_cast<long long>(option));
       }
-      break;
+      return list;
     }
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -37,7 +37,13 @@ obs_properties_t* MakeProperties(const PluginShare& plugin) {
   }
   for (const SettingGroup& group : plugin.groups) {
     obs_properties_t* members = obs_properties_create();
-    for (std::size_t position : group.settings) AddProperty(members, plugin.settings[position]);
+    for (std::size_t position : group.settings) {
+      const ParameterSetting& setting = plugin.settings[position];
+      obs_property_t* property = AddProperty(members, setting);
+      if (property != nullptr && !setting.note.empty()) {
+        obs_property_set_long_description(property, setting.note.c_str());
+      }
+    }
     obs_properties_add_group(properties, group.key.c_str(), group.label.c_str(), OBS_GROUP_NORMAL,
                              members);
   }

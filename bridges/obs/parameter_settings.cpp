@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/preview/panel_model.h"
 #include "tools/preview/parameter_groups.h"
 
 namespace kiv::obs {
@@ -14,31 +15,31 @@ constexpr double kSliderSteps = 1000.0;
 }  // namespace
 
 std::vector<ParameterSetting> SettingsOf(const presets::ParameterTable& table) {
+  // The preview's panel already tells sliders, counts and lists apart.
   std::vector<ParameterSetting> settings;
-  for (const host::ParameterInfo& info : table) {
+  for (const preview::ParameterWidget& widget : preview::WidgetsFor(table)) {
     ParameterSetting setting;
-    setting.index = info.index;
-    setting.key = info.name;
-    setting.label = presets::DisplayNameOf(info);
-    setting.defaultValue = info.defaultValue;
-    if (info.type == ffgl::kTypeOption && !info.labels.empty()) {
+    setting.index = widget.index;
+    setting.key = widget.name;
+    setting.label = widget.label;
+    setting.note = widget.note;
+    setting.defaultValue = widget.defaultValue;
+    setting.minimum = widget.minimum;
+    setting.maximum = widget.maximum;
+    if (widget.kind == preview::WidgetKind::kCombo && !widget.labels.empty()) {
       setting.kind = SettingKind::kOption;
-      setting.labels = info.labels;
+      setting.labels = widget.labels;
       setting.minimum = 0.0;
-      setting.maximum = static_cast<double>(info.labels.size() - 1);
+      setting.maximum = static_cast<double>(widget.labels.size() - 1);
       setting.step = 1.0;
-    } else if (info.type == ffgl::kTypeStandard || info.type == ffgl::kTypeOption) {
-      setting.kind = preview::CountsWholeSteps(info) ? SettingKind::kCount : SettingKind::kSlider;
-      setting.minimum = info.minimum;
-      setting.maximum = info.maximum;
-      setting.step = setting.kind == SettingKind::kCount
-                         ? 1.0
-                         : (setting.maximum - setting.minimum) / kSliderSteps;
-      if (setting.kind == SettingKind::kCount) {
-        setting.minimum = std::ceil(setting.minimum);
-        setting.maximum = std::floor(setting.maximum);
-        setting.defaultValue = std::round(setting.defaultValue);
-      }
+    } else if (widget.kind == preview::WidgetKind::kSlider && widget.wholeSteps) {
+      setting.kind = SettingKind::kCount;
+      setting.minimum = std::ceil(setting.minimum);
+      setting.maximum = std::floor(setting.maximum);
+      setting.defaultValue = std::round(setting.defaultValue);
+      setting.step = 1.0;
+    } else if (widget.kind == preview::WidgetKind::kSlider) {
+      setting.step = (setting.maximum - setting.minimum) / kSliderSteps;
     } else {
       continue;
     }

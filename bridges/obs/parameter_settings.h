@@ -21,6 +21,7 @@ struct ParameterSetting {
   std::uint32_t index = 0;  // the plug-in's parameter index
   std::string key;          // the settings key
   std::string label;        // what the properties view shows
+  std::string note;         // what it does, for the tooltip; may be empty
   SettingKind kind = SettingKind::kSlider;
   double minimum = 0.0, maximum = 1.0, step = 0.001, defaultValue = 0.0;
   std::vector<std::string> labels;  // kOption only

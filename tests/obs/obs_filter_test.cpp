@@ -283,6 +283,8 @@ TEST_F(ObsFilter, PropertiesAreThePluginsParameters) {
   obs_property_t* sens = obs_properties_get(properties, "Motion_Sens");
   ASSERT_NE(sens, nullptr);
   EXPECT_STREQ(obs_property_description(sens), "Motion Sens");
+  EXPECT_STREQ(obs_property_long_description(sens),
+               "how small a movement the motion reveal responds to");
   EXPECT_EQ(obs_property_get_type(sens), OBS_PROPERTY_FLOAT);
   EXPECT_DOUBLE_EQ(obs_property_float_min(sens), 0.0);
   EXPECT_DOUBLE_EQ(obs_property_float_max(sens), 1.0);
