@@ -1,7 +1,7 @@
 # The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview, kiv-batch and
-# kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the looks in /usr/share/kiv/looks,
-# their man pages and the manual's documents in /usr/share/doc/kiv-sorvaneth. scripts/package
-# runs cpack on this build.
+# kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the OBS Studio filter in
+# /usr/lib/<multiarch>/obs-plugins, the looks in /usr/share/kiv/looks, their man pages and the
+# manual's documents in /usr/share/doc/kiv-sorvaneth. scripts/package runs cpack on this build.
 include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 
 set(kiv_packaged_tools kiv-render kiv-preview kiv-batch kiv-bench)
@@ -10,6 +10,12 @@ install(TARGETS ${kiv_packaged_tools} RUNTIME DESTINATION ${KIV_INSTALL_BIN_DIR}
 # install(TARGETS), not FILES, so that CPack strips it with the tools.
 install(TARGETS Kiv_Sorvaneth LIBRARY DESTINATION ${KIV_INSTALL_PLUGIN_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The OBS Studio filter where Debian's OBS looks for plug-ins; it finds the plug-in above
+# by the relative path between the two folders.
+if(TARGET kiv-sorvaneth-obs)
+  install(TARGETS kiv-sorvaneth-obs LIBRARY DESTINATION ${KIV_OBS_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR}
         FILES_MATCHING PATTERN "*.json")
 
@@ -58,7 +64,10 @@ applies the effect to pictures and clips from the command line, kiv-preview
 plays them through it in a window with a panel of its parameters, kiv-batch
 renders banks of clips and looks through GNU parallel, and kiv-bench measures
 where a frame goes. The named looks are in
-/usr/share/kiv/looks.")
+/usr/share/kiv/looks.
+.
+OBS Studio finds the effect as the video filter \"Kiv Sorvaneth\", drawn
+in OBS's own OpenGL context.")
 set(CPACK_PACKAGE_CONTACT ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

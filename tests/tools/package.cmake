@@ -24,7 +24,9 @@ if(TARGET kiv-render AND NOT KIV_SANITIZE)
   add_test(NAME package_deb
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/package_deb_test.sh ${CMAKE_BINARY_DIR}
                    ${PROJECT_VERSION} $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>
-                   ${CMAKE_BINARY_DIR}/tests/package_deb ${CMAKE_SOURCE_DIR}/looks)
+                   ${CMAKE_BINARY_DIR}/tests/package_deb ${CMAKE_SOURCE_DIR}/looks
+                   "$<$<TARGET_EXISTS:kiv_obs_filter_test>:$<TARGET_FILE:kiv_obs_filter_test>>"
+                   ${CMAKE_CURRENT_LIST_DIR}/own_display.sh)
   # It installs into the system: nothing else may install or remove packages meanwhile.
   set_tests_properties(package_deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
                        RESOURCE_LOCK system_packages LABELS package)

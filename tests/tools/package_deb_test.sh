@@ -3,7 +3,7 @@
 # installed with apt, used from PATH in an empty folder, then removed without a trace.
 #
 #   package_deb_test.sh <build dir> <version> <kiv-render of the build> <kiv_render_check>
-#                       <work dir> <looks dir>
+#                       <work dir> <looks dir> [<libobs test program> <own_display.sh>]
 #
 # Exit 77 (skipped) when not root, or when kiv-sorvaneth is already installed here (the
 # test would remove it).
@@ -13,6 +13,8 @@ version=$2
 build_render=$(realpath "$3")
 CHECK=$(realpath "$4")
 looks=$(realpath "$6")
+obs_test=${7:+$(realpath "$7")}
+own_display=${8:+$(realpath "$8")}
 start_in "$5"
 work=$PWD
 skip() {
@@ -39,7 +41,7 @@ deb=$work/cpack/$deb_name
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version: $(dpkg-deb -f "$deb" Version)"
 [[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in 'parallel' 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= '; do
+for library in 'parallel' 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= ' 'libobs0 (>= '; do
   grep -qF "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -47,6 +49,7 @@ done
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >contents.txt
 expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-batch /usr/bin/kiv-bench
   /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so
+  /usr/lib/x86_64-linux-gnu/obs-plugins/kiv-sorvaneth-obs.so
   /usr/share/man/man1/kiv-render.1.gz /usr/share/man/man1/kiv-preview.1.gz
   /usr/share/man/man1/kiv-batch.1.gz /usr/share/man/man1/kiv-bench.1.gz
   /usr/share/man/man5/kiv-bank.5.gz /usr/share/man/man5/kiv-preset.5.gz
@@ -99,6 +102,15 @@ else
     fail "the build's kiv-render failed"
   "$CHECK" same frame_0001.png "$work/build_0001.png" ||
     fail "the installed tools render another frame than the build's"
+fi
+if [[ -n $obs_test ]]; then
+  # libobs loads the installed OBS module, and it finds the installed plug-in.
+  KIV_OBS_MODULE=/usr/lib/x86_64-linux-gnu/obs-plugins/kiv-sorvaneth-obs.so KIV_OBS_TEST_DIR=$work/obs \
+    bash "$own_display" "-screen 0 640x480x24" "$obs_test" \
+    --gtest_filter=ObsFilter.PropertiesAreThePluginsParameters >obs.log 2>&1 ||
+    fail "the installed OBS module does not show the plug-in's parameters: $(tail -20 obs.log)"
+  grep -q "running /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so" "$work/obs/obs.log" ||
+    fail "the installed OBS module did not run the installed plug-in: $(grep Kiv "$work/obs/obs.log")"
 fi
 MANPAGER=cat MANWIDTH=80 man kiv-render >man.txt 2>&1 || fail "man kiv-render: $(head -5 man.txt)"
 grep -q -- "--look" man.txt || fail "man kiv-render does not describe --look: $(head -20 man.txt)"

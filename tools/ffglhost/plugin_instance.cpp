@@ -1,10 +1,13 @@
 #include "tools/ffglhost/plugin_instance.h"
 
+#include <cmath>
+
 namespace kiv::host {
 
 std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginLibrary& library, int width,
                                                        int height, std::string* error) {
-  ffgl::Viewport viewport{0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  ffgl::Viewport viewport{0, 0, static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height)};
   const ffgl::Result result = library.Call(ffgl::kInstantiateGL, &viewport);
   if (result == ffgl::kFailure || result == 0) {
     *error = "the plug-in failed to instantiate (see its shader messages above)";
@@ -14,7 +17,9 @@ std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginLibrary& libr
       new PluginInstance(library, ffgl::ToPointer<void>(result), width, height));
 }
 
-PluginInstance::~PluginInstance() { library_.Call(ffgl::kDeinstantiateGL, std::uint64_t{0}, handle_); }
+PluginInstance::~PluginInstance() {
+  library_.Call(ffgl::kDeinstantiateGL, std::uint64_t{0}, handle_);
+}
 
 ffgl::Result PluginInstance::SetParameter(std::uint32_t index, float value) {
   ffgl::SetValueRecord record{index, ffgl::FromFloat(value)};
@@ -38,7 +43,8 @@ void PluginInstance::SetBeat(float bpm, float barPhase) {
 }
 
 ffgl::Result PluginInstance::Resize(int width, int height) {
-  ffgl::Viewport viewport{0, 0, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  ffgl::Viewport viewport{0, 0, static_cast<std::uint32_t>(width),
+                          static_cast<std::uint32_t>(height)};
   const ffgl::Result result = library_.Call(ffgl::kResize, &viewport, handle_);
   if (result == ffgl::kSuccess) {
     width_ = width;
@@ -47,12 +53,14 @@ ffgl::Result PluginInstance::Resize(int width, int height) {
   return result;
 }
 
-ffgl::Result PluginInstance::ProcessFrame(const InputTexture* input, const HostFramebuffer& target) {
+ffgl::Result PluginInstance::ProcessFrame(const InputTexture* input,
+                                          const HostFramebuffer& target) {
   ffgl::TextureRecord texture{};
   ffgl::TextureRecord* textures[1] = {&texture};
   ffgl::FrameRecord frame{0, nullptr, target.Framebuffer()};
   if (input != nullptr) {
-    texture = {static_cast<std::uint32_t>(input->Width()), static_cast<std::uint32_t>(input->Height()),
+    texture = {static_cast<std::uint32_t>(input->Width()),
+               static_cast<std::uint32_t>(input->Height()),
                static_cast<std::uint32_t>(input->HardwareWidth()),
                static_cast<std::uint32_t>(input->HardwareHeight()), input->Handle()};
     frame.inputTextureCount = 1;
@@ -63,6 +71,11 @@ ffgl::Result PluginInstance::ProcessFrame(const InputTexture* input, const HostF
   const ffgl::Result result = library_.Call(ffgl::kProcessOpenGL, &frame, handle_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return result;
+}
+
+double BarPhase(double seconds, double bpm) {
+  const double bars = seconds * bpm / 240.0;
+  return bars - std::floor(bars);
 }
 
 }  // namespace kiv::host

@@ -8,11 +8,6 @@
 
 namespace kiv::render {
 
-double BarPhase(double seconds, double bpm) {
-  const double bars = seconds * bpm / 240.0;
-  return bars - std::floor(bars);
-}
-
 std::unique_ptr<PluginRenderer> PluginRenderer::Create(const Settings& settings, Failure* failure) {
   std::unique_ptr<PluginRenderer> renderer(new PluginRenderer());
   renderer->settings_ = settings;

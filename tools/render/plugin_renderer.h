@@ -61,7 +61,6 @@ class PluginRenderer final : public FrameStage {
   std::deque<InputFrame> inFlight_;  // frames whose readback has started
 };
 
-// Bar phase at `seconds` for a tempo, four beats to the bar.
-double BarPhase(double seconds, double bpm);
+using host::BarPhase;
 
 }  // namespace kiv::render
