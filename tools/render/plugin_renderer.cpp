@@ -1,17 +1,11 @@
 #include "tools/render/plugin_renderer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "tools/ffglhost/stream_capture.h"
 
 namespace kiv::render {
-
-double BarPhase(double seconds, double bpm) {
-  const double bars = seconds * bpm / 240.0;
-  return bars - std::floor(bars);
-}
 
 std::unique_ptr<PluginRenderer> PluginRenderer::Create(const Settings& settings, Failure* failure) {
   std::unique_ptr<PluginRenderer> renderer(new PluginRenderer());

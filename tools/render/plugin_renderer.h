@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ffglhost/beat_clock.h"
 #include "tools/ffglhost/gl_context.h"
 #include "tools/ffglhost/gl_resources.h"
 #include "tools/ffglhost/pixel_reader.h"
@@ -61,7 +62,6 @@ class PluginRenderer final : public FrameStage {
   std::deque<InputFrame> inFlight_;  // frames whose readback has started
 };
 
-// Bar phase at `seconds` for a tempo, four beats to the bar.
-double BarPhase(double seconds, double bpm);
+using host::BarPhase;
 
 }  // namespace kiv::render
