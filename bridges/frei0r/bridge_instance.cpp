@@ -4,6 +4,8 @@ extern "C" {
 #include <frei0r.h>
 }
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +157,9 @@ void BridgeInstance::Stop() {
 void BridgeInstance::RenderLoop() {
   Gl gl;
   bool ready = SetUp(gl);
+  // A name to find it by, given after the set-up: the GL driver's threads, started in it,
+  // would take it on too.
+  pthread_setname_np(pthread_self(), kRenderThreadName);
   std::unique_lock<std::mutex> lock(mutex_);
   if (!ready) usable_ = false;
   for (;;) {

@@ -18,6 +18,8 @@ namespace kiv::frei0r {
 
 class PluginHost;
 
+inline constexpr char kRenderThreadName[] = "kiv_sorvaneth";
+
 class BridgeInstance {
  public:
   BridgeInstance(PluginHost& host, unsigned width, unsigned height);
