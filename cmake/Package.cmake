@@ -1,6 +1,6 @@
 # The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview, kiv-batch and
 # kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the looks in /usr/share/kiv/looks,
-# man pages made from the tools' --help. scripts/package runs cpack on this build.
+# man pages made from the tools' --help, the frei0r filter in /usr/lib/frei0r-1. scripts/package runs cpack on this build.
 include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 
 set(kiv_packaged_tools kiv-render kiv-preview kiv-batch kiv-bench)
@@ -11,6 +11,14 @@ install(TARGETS Kiv_Sorvaneth LIBRARY DESTINATION ${KIV_INSTALL_PLUGIN_DIR}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR}
         FILES_MATCHING PATTERN "*.json")
+if(TARGET kiv_sorvaneth_frei0r)
+  # The frei0r filter, where ffmpeg, MLT and GStreamer on Debian all look (GStreamer alone
+  # also looks in the multiarch folder: one copy serves the three), and Kdenlive's
+  # description of it among Kdenlive's effects.
+  install(TARGETS kiv_sorvaneth_frei0r LIBRARY DESTINATION ${KIV_INSTALL_FREI0R_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${KIV_KDENLIVE_EFFECT} DESTINATION ${KIV_INSTALL_KDENLIVE_EFFECTS_DIR})
+endif()
 
 # Man pages from each tool's --help and --version.
 set(kiv-render_summary "apply the Kiv Sorvaneth video effect to pictures and clips")
@@ -73,7 +81,8 @@ applies the effect to pictures and clips from the command line, kiv-preview
 plays them through it in a window with a panel of its parameters, kiv-batch
 renders banks of clips and looks through GNU parallel, and kiv-bench measures
 where a frame goes. The named looks are in
-/usr/share/kiv/looks.")
+/usr/share/kiv/looks. A frei0r filter, kiv_sorvaneth, brings the effect to
+ffmpeg, Kdenlive, Shotcut, melt and GStreamer.")
 set(CPACK_PACKAGE_CONTACT ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -86,6 +95,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel")
 # libEGL loads the GL drivers (Mesa's, llvmpipe among them) at run time, where shlibdeps
 # cannot see them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# The hosts of the frei0r filter.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, kdenlive, melt, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

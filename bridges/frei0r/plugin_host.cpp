@@ -27,7 +27,7 @@ std::vector<std::string> PluginCandidates(const std::string& filterFolder) {
   }
   const std::filesystem::path folder(filterFolder.empty() ? "." : filterFolder);
   return {(folder / kPluginFile).string(), (folder.parent_path() / kPluginFile).string(),
-          std::string(KIV_INSTALLED_PLUGIN) + "/" + kPluginFile};
+          (folder / KIV_INSTALLED_PLUGIN / kPluginFile).lexically_normal().string()};
 }
 
 PluginHost& PluginHost::Get() {

@@ -48,7 +48,8 @@ class PluginHost {
 };
 
 // The candidates, in order: the variable's path alone when it is set; else the plug-in
-// beside the filter's own file, one folder up (the build tree), and the installed one.
+// beside the filter's own file, one folder up (the build tree), and the installed one (from
+// /usr/lib/frei0r-1, ../x86_64-linux-gnu/kiv).
 std::vector<std::string> PluginCandidates(const std::string& filterFolder);
 
 }  // namespace kiv::frei0r

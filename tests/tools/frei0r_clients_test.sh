@@ -45,6 +45,16 @@ display_aspect_den=9
 colorspace=709
 PROFILE
 
+# A picture with soft transparency: converted to the plug-in's premultiplied alpha and
+# back exactly as kiv-render does.
+"$CHECK" holed holed.png 128 72
+ffmpeg -v error -loop 1 -framerate 25 -i holed.png -frames:v 3 \
+  -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=0.5555555556|0.8|0.5|0.16666666666666666|0|1" \
+  -pix_fmt rgba holedff_%02d.png || fail "ffmpeg on a transparent picture failed"
+"$KIV_RENDER" -q --fps 25 holed.png --frames 3 --set Strips=6 --set Tear=0.8 --set Mono=0 \
+  --set Show=1 -o holedkr_%02d.png || fail "kiv-render on a transparent picture failed"
+same_frames holedff_%02d.png 1 holedkr_%02d.png 0 3 "ffmpeg on a transparent picture"
+
 # Strips 6 of 1 .. 10 and Speed 0.5 of 0 .. 3 as frei0r's 0 .. 1.
 STRIPS=0.5555555556
 SPEED=0.16666666666666666

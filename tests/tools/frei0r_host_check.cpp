@@ -9,6 +9,9 @@
 //   kiv_frei0r_host_check size FILTER.so W H        one frame of W x H; prints how long it took
 //   kiv_frei0r_host_check values FILTER.so          NaN, infinities and bad labels: what
 //                                                   the filter keeps, and the frame it draws
+//   kiv_frei0r_host_check restart FILTER.so         an instance played, then played again
+//                                                   from the start and from later, against
+//                                                   fresh instances there
 //
 // Exit codes: 0 done, 1 a check failed, 2 bad arguments or the filter does not load.
 #include <dlfcn.h>
@@ -65,25 +68,28 @@ bool Load(const char* path, Filter* filter) {
          filter->update;
 }
 
-// An opaque picture that moves with `frame`, so the effect has a subject to work on.
+// A subject that moves with `frame` (an opaque patterned box on transparency), so the
+// effect's mask, physics and debris have something to follow.
 std::vector<std::uint32_t> Picture(int width, int height, int frame) {
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
+  const int left = (width / 8 + frame * std::max(1, width / 24)) % std::max(1, width);
+  for (int y = height / 4; y < height - height / 4; ++y) {
+    for (int x = left; x < std::min(width, left + std::max(1, width / 3)); ++x) {
       const std::uint32_t r = static_cast<std::uint32_t>((x * 255) / std::max(1, width - 1));
       const std::uint32_t g = static_cast<std::uint32_t>((y * 255) / std::max(1, height - 1));
-      const std::uint32_t b = ((x / 8 + y / 8 + frame) % 2) * 200u;
+      const std::uint32_t b = ((x / 8 + y / 8) % 2) * 200u;
       pixels[static_cast<std::size_t>(y) * width + x] = r | g << 8 | b << 16 | 0xFF000000u;
     }
   }
+  if (width * height == 1) pixels[0] = 0xFF336699u;
   return pixels;
 }
 
-// Frames 0 .. count-1 of an instance at 25 fps, with Show 1 so every strip draws.
+// Frames first .. first+count-1 of an instance at 25 fps; the last one drawn.
 std::vector<std::uint32_t> Draw(const Filter& filter, f0r_instance_t instance, int width,
-                                int height, int count) {
+                                int height, int count, int first = 0) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-  for (int frame = 0; frame < count; ++frame) {
+  for (int frame = first; frame < first + count; ++frame) {
     const std::vector<std::uint32_t> in = Picture(width, height, frame);
     filter.update(instance, frame / 25.0, in.data(), out.data());
   }
@@ -140,10 +146,11 @@ int Loop(const Filter& filter, int cycles) {
   }
   const double afterAll = ResidentMegabytes();
   // The driver's caches fill during the first cycles; what the second half adds is a leak.
-  std::printf("resident after 1 cycle %.1f MB, after %d %.1f MB, after %d %.1f MB: %.1f kB a "
-              "cycle over the second half\n",
-              afterFirst, cycles / 2, afterHalf, cycles, afterAll,
-              (afterAll - afterHalf) * 1024.0 / std::max(1, cycles - cycles / 2));
+  std::printf(
+      "resident after 1 cycle %.1f MB, after %d %.1f MB, after %d %.1f MB: %.1f kB a "
+      "cycle over the second half\n",
+      afterFirst, cycles / 2, afterHalf, cycles, afterAll,
+      (afterAll - afterHalf) * 1024.0 / std::max(1, cycles - cycles / 2));
   if (leftBehind > 0) {
     std::printf("FAIL: f0r_destruct left %ld render threads running\n", leftBehind);
     ++failures;
@@ -188,8 +195,10 @@ int Threads(const Filter& filter) {
   for (const auto& [one, other, name] :
        {std::tuple{&a, &a2, "96x54"}, std::tuple{&b, &b2, "64x64"}}) {
     if (one->result != other->result) {
-      std::printf("FAIL: %s drawn on a thread of its own beside another differs from it drawn "
-                  "alone\n", name);
+      std::printf(
+          "FAIL: %s drawn on a thread of its own beside another differs from it drawn "
+          "alone\n",
+          name);
       ++failures;
     }
     if (one->result == Picture(one->width, one->height, 3)) {
@@ -205,14 +214,16 @@ int Threads(const Filter& filter) {
 
 int Size(const Filter& filter, int width, int height) {
   filter.init();
-  f0r_instance_t instance = filter.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  f0r_instance_t instance =
+      filter.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
   const auto start = std::chrono::steady_clock::now();
   const std::vector<std::uint32_t> out = Draw(filter, instance, width, height, 1);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   filter.destruct(instance);
   filter.deinit();
-  bool premultipliedOk = true;  // straight output: any rgb goes with any alpha, but alpha 0 is black
+  bool premultipliedOk =
+      true;  // straight output: any rgb goes with any alpha, but alpha 0 is black
   for (std::uint32_t pixel : out) {
     if ((pixel >> 24) == 0 && (pixel & 0xFFFFFFu) != 0) premultipliedOk = false;
   }
@@ -241,12 +252,13 @@ int Values(const Filter& filter) {
       ++failures;
     }
   };
-  auto expectText = [&](f0r_instance_t instance, int index, const char* expected, const char* what) {
+  auto expectText = [&](f0r_instance_t instance, int index, const char* expected,
+                        const char* what) {
     char* value = nullptr;
     filter.getParam(instance, &value, index);
     if (value == nullptr || std::strcmp(value, expected) != 0) {
-      std::printf("FAIL: after %s the option reads '%s', not '%s'\n", what, value ? value : "(null)",
-                  expected);
+      std::printf("FAIL: after %s the option reads '%s', not '%s'\n", what,
+                  value ? value : "(null)", expected);
       ++failures;
     }
   };
@@ -291,6 +303,40 @@ int Values(const Filter& filter) {
   return failures == 0 ? 0 : 1;
 }
 
+// History carried from frame to frame starts afresh when time jumps, as in a new instance.
+int Restart(const Filter& filter) {
+  filter.init();
+  const int material = ParameterIndex(filter, "Material");
+  auto make = [&] {
+    f0r_instance_t instance = filter.construct(96, 54);
+    char* sparks = const_cast<char*>("Sparks");
+    filter.setParam(instance, &sparks, material);
+    return instance;
+  };
+  int failures = 0;
+  auto expect = [&](bool same, const char* what) {
+    if (!same) {
+      std::printf("FAIL: %s\n", what);
+      ++failures;
+    }
+  };
+  f0r_instance_t played = make(), fresh = make();
+  const std::vector<std::uint32_t> firstPass = Draw(filter, played, 96, 54, 6);
+  expect(Draw(filter, played, 96, 54, 6) == firstPass,
+         "played again from the start, the frames are not the first pass's");
+  expect(Draw(filter, played, 96, 54, 3, 40) == Draw(filter, fresh, 96, 54, 3, 40),
+         "after a jump ahead the frames are not a fresh instance's from there");
+  // A step of a few dropped frames carries on: the history shows in the frame.
+  f0r_instance_t stepped = make(), cold = make();
+  Draw(filter, stepped, 96, 54, 6);
+  expect(Draw(filter, stepped, 96, 54, 1, 8) != Draw(filter, cold, 96, 54, 1, 8),
+         "after two dropped frames the history was dropped too");
+  for (f0r_instance_t instance : {played, fresh, stepped, cold}) filter.destruct(instance);
+  filter.deinit();
+  std::printf("restarts: %s\n", failures == 0 ? "as a fresh instance" : "wrong");
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +351,7 @@ int main(int argc, char** argv) {
   if (command == "threads" && argc == 3) return Threads(filter);
   if (command == "size" && argc == 5) return Size(filter, std::atoi(argv[3]), std::atoi(argv[4]));
   if (command == "values" && argc == 3) return Values(filter);
+  if (command == "restart" && argc == 3) return Restart(filter);
   std::fprintf(stderr, "kiv_frei0r_host_check: bad arguments\n");
   return 2;
 }

@@ -10,6 +10,7 @@ start_in "$5"
 
 "$HOST_CHECK" threads "$FILTER" || fail "instances on two threads"
 "$HOST_CHECK" values "$FILTER" || fail "bad values reached the plug-in"
+"$HOST_CHECK" restart "$FILTER" || fail "time jumps"
 "$HOST_CHECK" size "$FILTER" 1 1 || fail "a 1x1 frame"
 # 8K (7680x4320) takes about 25 s a frame on llvmpipe with two cores; 4K shows the same
 # path (sizes beyond the plug-in's render scale) at a quarter of the cost.

@@ -49,7 +49,8 @@ expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-batch /usr/bin/k
   /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so
   /usr/share/man/man1/kiv-render.1.gz /usr/share/man/man1/kiv-preview.1.gz
   /usr/share/man/man1/kiv-batch.1.gz /usr/share/man/man1/kiv-bench.1.gz
-  /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz)
+  /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz
+  /usr/lib/frei0r-1/kiv_sorvaneth.so /usr/share/kdenlive/effects/frei0r_kiv_sorvaneth.xml)
 for look in "$looks"/*.json; do expected+=("/usr/share/kiv/looks/$(basename "$look")"); done
 for path in "${expected[@]}"; do
   grep -qx "$path" contents.txt || fail "the package lacks $path"
@@ -93,6 +94,20 @@ else
     fail "the build's kiv-render failed"
   "$CHECK" same frame_0001.png "$work/build_0001.png" ||
     fail "the installed tools render another frame than the build's"
+fi
+# One frame through ffmpeg's frei0r filter from the package alone: the filter found where
+# ffmpeg looks, the plug-in where the filter looks, and kiv-render's frame drawn.
+if ((status == 0)) && command -v ffmpeg >/dev/null; then
+  mkdir "$work/frei0r" && cd "$work/frei0r" || exit 1
+  env -u FREI0R_PATH ffmpeg -v error -f lavfi -i testsrc2=size=128x72:rate=25 -frames:v 1 \
+    -pix_fmt rgb24 in.png
+  env -u FREI0R_PATH ffmpeg -v error -i in.png \
+    -vf 'frei0r=filter_name=kiv_sorvaneth:filter_params=0.5555555556|0.8' -pix_fmt rgba \
+    ff.png 2>ffmpeg.log || fail "ffmpeg's frei0r filter from the package: $(cat ffmpeg.log)"
+  kiv-render in.png --frames 1 --set Strips=6 --set Tear=0.8 -q -o kr.png ||
+    fail "kiv-render of the frei0r frame failed"
+  "$CHECK" same ff.png kr.png || fail "ffmpeg's frei0r frame is not kiv-render's: $(cat ffmpeg.log)"
+  cd "$work/empty" || exit 1
 fi
 MANPAGER=cat MANWIDTH=80 man kiv-render >man.txt 2>&1 || fail "man kiv-render: $(head -5 man.txt)"
 grep -q -- "--look" man.txt || fail "man kiv-render does not describe --look: $(head -20 man.txt)"

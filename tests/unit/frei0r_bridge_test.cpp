@@ -18,12 +18,9 @@ TEST(Frei0rTime, FramesOfPlaybackContinueEveryOtherTimeRestarts) {
     bool restart;
   };
   const Case cases[] = {
-      {"next frame at 25 fps", 1.0, 1.04, false},
-      {"a few frames dropped", 1.0, 1.2, false},
-      {"the longest step", 1.0, 1.25, false},
-      {"a seek ahead", 1.0, 1.3, true},
-      {"the same frame again", 1.0, 1.0, true},
-      {"a step back", 1.04, 1.0, true},
+      {"next frame at 25 fps", 1.0, 1.04, false},    {"a few frames dropped", 1.0, 1.2, false},
+      {"the longest step", 1.0, 1.25, false},        {"a seek ahead", 1.0, 1.3, true},
+      {"the same frame again", 1.0, 1.0, true},      {"a step back", 1.04, 1.0, true},
       {"a loop back to the start", 9.96, 0.0, true},
   };
   for (const Case& c : cases) {
@@ -93,15 +90,17 @@ TEST(Frei0rParameters, OptionsByLabelOrIndexOnly) {
     std::optional<float> value;
   };
   const Case cases[] = {
-      {"Leaf Paper", 4.0f}, {"leaf paper", 4.0f}, {"2", 2.0f},           {"0", 0.0f},
-      {"5", std::nullopt},  {"-1", std::nullopt}, {"1.5", std::nullopt}, {"Stone", std::nullopt},
-      {"", std::nullopt},   {"nan", std::nullopt}, {nullptr, std::nullopt},
+      {"Leaf Paper", 4.0f},  {"leaf paper", 4.0f},    {"2", 2.0f},
+      {"0", 0.0f},           {"5", std::nullopt},     {"-1", std::nullopt},
+      {"1.5", std::nullopt}, {"Stone", std::nullopt}, {"", std::nullopt},
+      {"nan", std::nullopt}, {nullptr, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ValueFromText(material, c.text), c.value) << (c.text ? c.text : "(null)");
   }
   EXPECT_EQ(TextFromValue(material, 4.0f), "Leaf Paper");
-  EXPECT_NE(material.explanation.find("None, Auto, Fragment, Solid, Leaf Paper"), std::string::npos);
+  EXPECT_NE(material.explanation.find("None, Auto, Fragment, Solid, Leaf Paper"),
+            std::string::npos);
 }
 
 }  // namespace
