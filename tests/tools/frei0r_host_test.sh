@@ -12,8 +12,8 @@ start_in "$5"
 "$HOST_CHECK" values "$FILTER" || fail "bad values reached the plug-in"
 "$HOST_CHECK" restart "$FILTER" || fail "time jumps"
 "$HOST_CHECK" size "$FILTER" 1 1 || fail "a 1x1 frame"
-# 8K (7680x4320) takes about 25 s a frame on llvmpipe with two cores; 4K shows the same
-# path (sizes beyond the plug-in's render scale) at a quarter of the cost.
+# 8K (7680x4320) took 44 s for its first frame on llvmpipe with two shared cores, too long
+# here; 4K (15 s) is the largest size this test draws.
 "$HOST_CHECK" size "$FILTER" 3840 2160 || fail "a 4K frame"
 "$HOST_CHECK" loop "$FILTER" 30 | tee loop.log || fail "the construct/destruct loop"
 
