@@ -9,3 +9,6 @@ endif()
 set(KIV_INSTALL_BIN_DIR bin)
 set(KIV_INSTALL_LOOKS_DIR share/kiv/looks)
 set(KIV_INSTALL_MAN_DIR share/man)
+# frei0r filters: the folder ffmpeg, MLT and GStreamer all search on Debian.
+set(KIV_INSTALL_FREI0R_DIR lib/frei0r-1)
+set(KIV_INSTALL_KDENLIVE_EFFECTS_DIR share/kdenlive/effects)

@@ -1,7 +1,8 @@
 # The Debian package of the Linux tools (CPack DEB): kiv-render, kiv-preview, kiv-batch and
 # kiv-bench in /usr/bin, the plug-in in /usr/lib/<multiarch>/kiv, the OBS Studio filter in
-# /usr/lib/<multiarch>/obs-plugins, the looks in /usr/share/kiv/looks, their man pages and the
-# manual's documents in /usr/share/doc/kiv-sorvaneth. scripts/package runs cpack on this build.
+# /usr/lib/<multiarch>/obs-plugins, the frei0r filter in /usr/lib/frei0r-1, the looks in
+# /usr/share/kiv/looks, their man pages and the manual's documents in
+# /usr/share/doc/kiv-sorvaneth. scripts/package runs cpack on this build.
 include(${CMAKE_SOURCE_DIR}/cmake/InstallLayout.cmake)
 
 set(kiv_packaged_tools kiv-render kiv-preview kiv-batch kiv-bench)
@@ -18,6 +19,14 @@ if(TARGET kiv-sorvaneth-obs)
 endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/looks/ DESTINATION ${KIV_INSTALL_LOOKS_DIR}
         FILES_MATCHING PATTERN "*.json")
+if(TARGET kiv_sorvaneth_frei0r)
+  # The frei0r filter, where ffmpeg, MLT and GStreamer on Debian all look (GStreamer alone
+  # also looks in the multiarch folder: one copy serves the three), and Kdenlive's
+  # description of it among Kdenlive's effects.
+  install(TARGETS kiv_sorvaneth_frei0r LIBRARY DESTINATION ${KIV_INSTALL_FREI0R_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  install(FILES ${KIV_KDENLIVE_EFFECT} DESTINATION ${KIV_INSTALL_KDENLIVE_EFFECTS_DIR})
+endif()
 
 # The man pages of the tools (section 1) and of the files they read (section 5).
 foreach(page IN LISTS KIV_MAN_PAGES)
@@ -67,7 +76,8 @@ where a frame goes. The named looks are in
 /usr/share/kiv/looks.
 .
 OBS Studio finds the effect as the video filter \"Kiv Sorvaneth\", drawn
-in OBS's own OpenGL context.")
+in OBS's own OpenGL context. A frei0r filter, kiv_sorvaneth, brings the effect to
+ffmpeg, Kdenlive, Shotcut, melt and GStreamer.")
 set(CPACK_PACKAGE_CONTACT ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KIV_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -80,6 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel")
 # libEGL loads the GL drivers (Mesa's, llvmpipe among them) at run time, where shlibdeps
 # cannot see them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# The hosts of the frei0r filter.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg, kdenlive, melt, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

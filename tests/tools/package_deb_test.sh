@@ -54,7 +54,8 @@ expected=(/usr/bin/kiv-render /usr/bin/kiv-preview /usr/bin/kiv-batch /usr/bin/k
   /usr/share/man/man1/kiv-batch.1.gz /usr/share/man/man1/kiv-bench.1.gz
   /usr/share/man/man5/kiv-bank.5.gz /usr/share/man/man5/kiv-preset.5.gz
   /usr/share/doc/kiv-sorvaneth/copyright /usr/share/doc/kiv-sorvaneth/changelog.gz
-  /usr/share/doc/kiv-sorvaneth/README.md /usr/share/doc/kiv-sorvaneth/parameters.md)
+  /usr/share/doc/kiv-sorvaneth/README.md /usr/share/doc/kiv-sorvaneth/parameters.md
+  /usr/lib/frei0r-1/kiv_sorvaneth.so /usr/share/kdenlive/effects/frei0r_kiv_sorvaneth.xml)
 for look in "$looks"/*.json; do expected+=("/usr/share/kiv/looks/$(basename "$look")"); done
 # The parameter guide's pictures, beside it as its links expect.
 for picture in "$looks"/../docs/parameters/*.png; do
@@ -111,6 +112,20 @@ if [[ -n $obs_test ]]; then
     fail "the installed OBS module does not show the plug-in's parameters: $(tail -20 obs.log)"
   grep -q "running /usr/lib/x86_64-linux-gnu/kiv/Kiv_Sorvaneth.so" "$work/obs/obs.log" ||
     fail "the installed OBS module did not run the installed plug-in: $(grep Kiv "$work/obs/obs.log")"
+fi
+# One frame through ffmpeg's frei0r filter from the package alone: the filter found where
+# ffmpeg looks, the plug-in where the filter looks, and kiv-render's frame drawn.
+if ((status == 0)) && command -v ffmpeg >/dev/null; then
+  mkdir "$work/frei0r" && cd "$work/frei0r" || exit 1
+  env -u FREI0R_PATH ffmpeg -v error -f lavfi -i testsrc2=size=128x72:rate=25 -frames:v 1 \
+    -pix_fmt rgb24 in.png
+  env -u FREI0R_PATH ffmpeg -v error -i in.png \
+    -vf 'frei0r=filter_name=kiv_sorvaneth:filter_params=0.5555555556|0.8' -pix_fmt rgba \
+    ff.png 2>ffmpeg.log || fail "ffmpeg's frei0r filter from the package: $(cat ffmpeg.log)"
+  kiv-render in.png --frames 1 --set Strips=6 --set Tear=0.8 -q -o kr.png ||
+    fail "kiv-render of the frei0r frame failed"
+  "$CHECK" same ff.png kr.png || fail "ffmpeg's frei0r frame is not kiv-render's: $(cat ffmpeg.log)"
+  cd "$work/empty" || exit 1
 fi
 MANPAGER=cat MANWIDTH=80 man kiv-render >man.txt 2>&1 || fail "man kiv-render: $(head -5 man.txt)"
 grep -q -- "--look" man.txt || fail "man kiv-render does not describe --look: $(head -20 man.txt)"

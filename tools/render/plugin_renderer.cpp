@@ -1,6 +1,5 @@
 #include "tools/render/plugin_renderer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ffglhost/beat_clock.h"
 #include "tools/ffglhost/gl_context.h"
 #include "tools/ffglhost/gl_resources.h"
 #include "tools/ffglhost/pixel_reader.h"

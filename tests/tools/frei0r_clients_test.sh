@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The frei0r filter in ffmpeg, melt and gst-launch-1.0 gives kiv-render's frames of the same
+# clip, values and times; without its plug-in or GL it passes frames through and says why.
+# Arguments: FILTER.so KIV_RENDER RENDER_CHECK HOST_CHECK WORK_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
+FILTER=$1
+KIV_RENDER=$2
+CHECK=$3
+WORK=$5
+start_in "$WORK"
+export FREI0R_PATH
+FREI0R_PATH=$(dirname "$FILTER")
+for tool in ffmpeg melt gst-launch-1.0; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup installs it)"; exit 1; }
+done
+
+# Every frame of pattern A (numbered from FIRST_A) equals pattern B's (from FIRST_B).
+same_frames() {
+  local a=$1 first_a=$2 b=$3 first_b=$4 count=$5 what=$6 i
+  for ((i = 0; i < count; ++i)); do
+    local fa fb
+    fa=$(printf "$a" $((first_a + i)))
+    fb=$(printf "$b" $((first_b + i)))
+    [[ -f $fa ]] || { fail "$what: $fa was not written"; return; }
+    "$CHECK" same "$fa" "$fb" >/dev/null || { fail "$what: frame $i differs from kiv-render's"; return; }
+  done
+}
+
+# An opaque moving clip whose width is a multiple of 64: ffmpeg 5.1's frei0r filter loses
+# frame times at other widths (checked at the end). As PNGs and as a PNG-in-MOV clip, so
+# every reader turns it into the same RGBA.
+ffmpeg -v error -f lavfi -i testsrc2=size=128x72:rate=25 -frames:v 10 -pix_fmt rgb24 in_%02d.png
+ffmpeg -v error -framerate 25 -start_number 1 -i in_%02d.png -c:v png clip.mov
+cat > p128 <<'PROFILE'
+description=128x72 at 25 fps
+frame_rate_num=25
+frame_rate_den=1
+width=128
+height=72
+progressive=1
+sample_aspect_num=1
+sample_aspect_den=1
+display_aspect_num=16
+display_aspect_den=9
+colorspace=709
+PROFILE
+
+# A picture with soft transparency: converted to the plug-in's premultiplied alpha and
+# back exactly as kiv-render does.
+"$CHECK" holed holed.png 128 72
+ffmpeg -v error -loop 1 -framerate 25 -i holed.png -frames:v 3 \
+  -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=0.5555555556|0.8|0.5|0.16666666666666666|0|1" \
+  -pix_fmt rgba holedff_%02d.png || fail "ffmpeg on a transparent picture failed"
+"$KIV_RENDER" -q --fps 25 holed.png --frames 3 --set Strips=6 --set Tear=0.8 --set Mono=0 \
+  --set Show=1 -o holedkr_%02d.png || fail "kiv-render on a transparent picture failed"
+same_frames holedff_%02d.png 1 holedkr_%02d.png 0 3 "ffmpeg on a transparent picture"
+
+# Strips 6 of 1 .. 10 and Speed 0.5 of 0 .. 3 as frei0r's 0 .. 1.
+STRIPS=0.5555555556
+SPEED=0.16666666666666666
+render() { "$KIV_RENDER" -q --fps 25 "$@"; }
+render in_%02d.png --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 -o kr_%02d.png ||
+  fail "kiv-render failed"
+
+FFPARAMS="$STRIPS|0.8|0.5|$SPEED|0|1"
+ffmpeg -v error -framerate 25 -start_number 1 -i in_%02d.png \
+  -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=$FFPARAMS" -pix_fmt rgba ff_%02d.png ||
+  fail "ffmpeg failed"
+same_frames ff_%02d.png 1 kr_%02d.png 0 10 "ffmpeg"
+
+MELT_VALUES=(Strips=$STRIPS Tear=0.8 Speed=$SPEED Mono=0 Show=1)
+for real_time in 0 -1; do
+  melt -silent -profile p128 clip.mov -filter frei0r.kiv_sorvaneth "${MELT_VALUES[@]}" \
+    -consumer avformat:melt${real_time}_%02d.png vcodec=png pix_fmt=rgba real_time=$real_time \
+    >/dev/null 2>melt.log || fail "melt real_time=$real_time failed: $(tail -3 melt.log)"
+  same_frames melt${real_time}_%02d.png 1 kr_%02d.png 0 10 "melt real_time=$real_time"
+done
+
+gst-launch-1.0 -q multifilesrc location=in_%02d.png index=1 stop-index=10 \
+  caps=image/png,framerate=25/1 ! pngdec ! videoconvert ! frei0r-filter-kiv-sorvaneth \
+  strips=$STRIPS tear=0.8 speed=$SPEED mono=0 show=1 ! videoconvert ! pngenc ! \
+  multifilesink location=gst_%02d.png || fail "gst-launch-1.0 failed"
+same_frames gst_%02d.png 0 kr_%02d.png 0 10 "GStreamer"
+
+# A project rendered from its middle starts the effect afresh there, as kiv-render --start does.
+melt -silent -profile p128 clip.mov -attach frei0r.kiv_sorvaneth "${MELT_VALUES[@]}" \
+  -consumer xml:project.mlt >/dev/null 2>&1 || fail "melt could not write the project"
+melt -silent -profile p128 project.mlt in=5 \
+  -consumer avformat:seek_%02d.png vcodec=png pix_fmt=rgba real_time=0 >/dev/null 2>&1 ||
+  fail "melt from the middle failed"
+render in_%02d.png --start 0.2 --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 \
+  -o start_%02d.png || fail "kiv-render --start failed"
+same_frames seek_%02d.png 1 start_%02d.png 0 5 "melt from frame 5"
+
+# Two instances in one melt, each its own material and strips, one after the other.
+render in_%02d.png --frames 5 --set Strips=6 --set Material=Sparks --set Debris=1 -o a_%02d.png
+render in_%02d.png --frames 5 --set Strips=3 --set Material=Fragment --set Debris=1 -o b_%02d.png
+"$CHECK" same a_04.png b_04.png >/dev/null && fail "the two materials' frames are the same: no test"
+melt -silent -profile p128 \
+  clip.mov out=4 -attach frei0r.kiv_sorvaneth Strips=$STRIPS Material=Sparks Debris=1 \
+  clip.mov out=4 -attach frei0r.kiv_sorvaneth Strips=0.2222222222 Material=Fragment Debris=1 \
+  -consumer avformat:two_%02d.png vcodec=png pix_fmt=rgba real_time=0 >/dev/null 2>&1 ||
+  fail "melt with two instances failed"
+same_frames two_%02d.png 1 a_%02d.png 0 5 "first of two instances"
+same_frames two_%02d.png 6 b_%02d.png 0 5 "second of two instances"
+
+# Where ffmpeg loses the times, frames are counted at 25 fps, with a word on it.
+ffmpeg -v error -f lavfi -i testsrc2=size=160x90:rate=25 -frames:v 4 -pix_fmt rgb24 odd_%02d.png
+ffmpeg -v error -framerate 25 -start_number 1 -i odd_%02d.png \
+  -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=$FFPARAMS" -pix_fmt rgba oddff_%02d.png \
+  2>odd.log || fail "ffmpeg at 160x90 failed"
+grep -q "counting frames at 25 fps" odd.log || fail "no word on the lost frame times: $(cat odd.log)"
+render odd_%02d.png --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 -o oddkr_%02d.png
+same_frames oddff_%02d.png 1 oddkr_%02d.png 0 4 "ffmpeg at 160x90"
+
+# Without the FFGL plug-in, and without GL: frames pass through, and stderr says why.
+pass_through() {
+  local what=$1 expect=$2
+  shift 2
+  env "$@" ffmpeg -v error -framerate 25 -start_number 1 -i in_%02d.png -frames:v 2 \
+    -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=$FFPARAMS" -pix_fmt rgba pt_%02d.png \
+    2>pt.log || fail "$what: ffmpeg failed: $(cat pt.log)"
+  grep -q "$expect" pt.log || fail "$what: stderr does not say '$expect': $(cat pt.log)"
+  "$CHECK" same pt_01.png in_01.png >/dev/null || fail "$what: the frame did not pass through"
+  "$CHECK" same pt_02.png in_02.png >/dev/null || fail "$what: the frame did not pass through"
+}
+pass_through "no plug-in" "Kiv_Sorvaneth.so is not there" KIV_SORVANETH_PLUGIN=$PWD/none.so
+pass_through "no GL" "no OpenGL 4.1 context" __EGL_VENDOR_LIBRARY_FILENAMES=$PWD/none.json
+
+verdict

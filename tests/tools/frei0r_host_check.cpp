@@ -1,0 +1,357 @@
+// A frei0r host of our own for what the real clients cannot show: threads, sizes, bad
+// values, and the life cycle of kiv_sorvaneth.so loaded as ffmpeg, MLT and GStreamer load it.
+//
+//   kiv_frei0r_host_check loop FILTER.so CYCLES     construct, draw a frame, destruct, CYCLES
+//                                                   times; prints the heap and thread figures
+//   kiv_frei0r_host_check threads FILTER.so         two instances of different sizes drawn
+//                                                   at once from two threads, against the same
+//                                                   frames drawn one after the other on this one
+//   kiv_frei0r_host_check size FILTER.so W H        one frame of W x H; prints how long it took
+//   kiv_frei0r_host_check values FILTER.so          NaN, infinities and bad labels: what
+//                                                   the filter keeps, and the frame it draws
+//   kiv_frei0r_host_check restart FILTER.so         an instance played, then played again
+//                                                   from the start and from later, against
+//                                                   fresh instances there
+//
+// Exit codes: 0 done, 1 a check failed, 2 bad arguments or the filter does not load.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <frei0r.h>
+}
+
+namespace {
+
+struct Filter {
+  int (*init)();
+  void (*deinit)();
+  void (*pluginInfo)(f0r_plugin_info_t*);
+  void (*paramInfo)(f0r_param_info_t*, int);
+  f0r_instance_t (*construct)(unsigned, unsigned);
+  void (*destruct)(f0r_instance_t);
+  void (*setParam)(f0r_instance_t, f0r_param_t, int);
+  void (*getParam)(f0r_instance_t, f0r_param_t, int);
+  void (*update)(f0r_instance_t, double, const std::uint32_t*, std::uint32_t*);
+};
+
+bool Load(const char* path, Filter* filter) {
+  void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+    return false;
+  }
+  auto get = [&](const char* name) { return dlsym(handle, name); };
+  filter->init = reinterpret_cast<decltype(filter->init)>(get("f0r_init"));
+  filter->deinit = reinterpret_cast<decltype(filter->deinit)>(get("f0r_deinit"));
+  filter->pluginInfo = reinterpret_cast<decltype(filter->pluginInfo)>(get("f0r_get_plugin_info"));
+  filter->paramInfo = reinterpret_cast<decltype(filter->paramInfo)>(get("f0r_get_param_info"));
+  filter->construct = reinterpret_cast<decltype(filter->construct)>(get("f0r_construct"));
+  filter->destruct = reinterpret_cast<decltype(filter->destruct)>(get("f0r_destruct"));
+  filter->setParam = reinterpret_cast<decltype(filter->setParam)>(get("f0r_set_param_value"));
+  filter->getParam = reinterpret_cast<decltype(filter->getParam)>(get("f0r_get_param_value"));
+  filter->update = reinterpret_cast<decltype(filter->update)>(get("f0r_update"));
+  return filter->init && filter->deinit && filter->pluginInfo && filter->paramInfo &&
+         filter->construct && filter->destruct && filter->setParam && filter->getParam &&
+         filter->update;
+}
+
+// A subject that moves with `frame` (an opaque patterned box on transparency), so the
+// effect's mask, physics and debris have something to follow.
+std::vector<std::uint32_t> Picture(int width, int height, int frame) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0u);
+  const int left = (width / 8 + frame * std::max(1, width / 24)) % std::max(1, width);
+  for (int y = height / 4; y < height - height / 4; ++y) {
+    for (int x = left; x < std::min(width, left + std::max(1, width / 3)); ++x) {
+      const std::uint32_t r = static_cast<std::uint32_t>((x * 255) / std::max(1, width - 1));
+      const std::uint32_t g = static_cast<std::uint32_t>((y * 255) / std::max(1, height - 1));
+      const std::uint32_t b = ((x / 8 + y / 8) % 2) * 200u;
+      pixels[static_cast<std::size_t>(y) * width + x] = r | g << 8 | b << 16 | 0xFF000000u;
+    }
+  }
+  if (width * height == 1) pixels[0] = 0xFF336699u;
+  return pixels;
+}
+
+// Frames first .. first+count-1 of an instance at 25 fps; the last one drawn.
+std::vector<std::uint32_t> Draw(const Filter& filter, f0r_instance_t instance, int width,
+                                int height, int count, int first = 0) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
+  for (int frame = first; frame < first + count; ++frame) {
+    const std::vector<std::uint32_t> in = Picture(width, height, frame);
+    filter.update(instance, frame / 25.0, in.data(), out.data());
+  }
+  return out;
+}
+
+int ParameterIndex(const Filter& filter, const char* name) {
+  f0r_plugin_info_t info;
+  filter.pluginInfo(&info);
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t param;
+    filter.paramInfo(&param, i);
+    if (std::strcmp(param.name, name) == 0) return i;
+  }
+  return -1;
+}
+
+// The filter's render threads, by the name it gives them.
+long RenderThreads() {
+  long count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "kiv_sorvaneth") ++count;
+  }
+  return count;
+}
+
+double ResidentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
+int Loop(const Filter& filter, int cycles) {
+  filter.init();
+  int failures = 0;
+  double afterFirst = 0.0, afterHalf = 0.0;
+  long leftBehind = 0;
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    f0r_instance_t instance = filter.construct(64, 36);
+    Draw(filter, instance, 64, 36, 1);
+    if (RenderThreads() != 1) {
+      std::printf("FAIL: %ld render threads while one instance draws\n", RenderThreads());
+      ++failures;
+    }
+    filter.destruct(instance);
+    leftBehind = std::max(leftBehind, RenderThreads());
+    if (cycle == 0) afterFirst = ResidentMegabytes();
+    if (cycle == cycles / 2 - 1) afterHalf = ResidentMegabytes();
+  }
+  const double afterAll = ResidentMegabytes();
+  // The driver's caches fill during the first cycles; what the second half adds is a leak.
+  std::printf(
+      "resident after 1 cycle %.1f MB, after %d %.1f MB, after %d %.1f MB: %.1f kB a "
+      "cycle over the second half\n",
+      afterFirst, cycles / 2, afterHalf, cycles, afterAll,
+      (afterAll - afterHalf) * 1024.0 / std::max(1, cycles - cycles / 2));
+  if (leftBehind > 0) {
+    std::printf("FAIL: f0r_destruct left %ld render threads running\n", leftBehind);
+    ++failures;
+  }
+  // MLT calls f0r_deinit before it destroys its instances: nothing may run after it.
+  f0r_instance_t late = filter.construct(64, 36);
+  Draw(filter, late, 64, 36, 1);
+  filter.deinit();
+  const long afterDeinit = RenderThreads();
+  filter.destruct(late);
+  std::printf("render threads after f0r_deinit with an instance left: %ld\n", afterDeinit);
+  if (afterDeinit > 0) {
+    std::printf("FAIL: f0r_deinit left a render thread running\n");
+    ++failures;
+  }
+  return failures == 0 ? 0 : 1;
+}
+int Threads(const Filter& filter) {
+  filter.init();
+  const int show = ParameterIndex(filter, "Show");
+  struct Job {
+    int width, height;
+    f0r_instance_t instance;
+    std::vector<std::uint32_t> result;
+  };
+  auto make = [&](int width, int height) {
+    Job job{width, height, filter.construct(width, height), {}};
+    double one = 1.0;
+    filter.setParam(job.instance, &one, show);
+    return job;
+  };
+  // Made here, drawn on threads of their own, at once.
+  Job a = make(96, 54), b = make(64, 64);
+  std::thread ta([&] { a.result = Draw(filter, a.instance, a.width, a.height, 4); });
+  std::thread tb([&] { b.result = Draw(filter, b.instance, b.width, b.height, 4); });
+  ta.join();
+  tb.join();
+  Job a2 = make(96, 54), b2 = make(64, 64);
+  a2.result = Draw(filter, a2.instance, a2.width, a2.height, 4);
+  b2.result = Draw(filter, b2.instance, b2.width, b2.height, 4);
+  int failures = 0;
+  for (const auto& [one, other, name] :
+       {std::tuple{&a, &a2, "96x54"}, std::tuple{&b, &b2, "64x64"}}) {
+    if (one->result != other->result) {
+      std::printf(
+          "FAIL: %s drawn on a thread of its own beside another differs from it drawn "
+          "alone\n",
+          name);
+      ++failures;
+    }
+    if (one->result == Picture(one->width, one->height, 3)) {
+      std::printf("FAIL: %s passed through; the effect did not run\n", name);
+      ++failures;
+    }
+  }
+  for (Job* job : {&a, &b, &a2, &b2}) filter.destruct(job->instance);
+  filter.deinit();
+  std::printf("two instances on two threads: %s\n", failures == 0 ? "same frames" : "differ");
+  return failures == 0 ? 0 : 1;
+}
+
+int Size(const Filter& filter, int width, int height) {
+  filter.init();
+  f0r_instance_t instance =
+      filter.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::uint32_t> out = Draw(filter, instance, width, height, 1);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  filter.destruct(instance);
+  filter.deinit();
+  bool premultipliedOk =
+      true;  // straight output: any rgb goes with any alpha, but alpha 0 is black
+  for (std::uint32_t pixel : out) {
+    if ((pixel >> 24) == 0 && (pixel & 0xFFFFFFu) != 0) premultipliedOk = false;
+  }
+  std::printf("%dx%d: first frame (set-up included) took %.2f s\n", width, height, seconds);
+  if (!premultipliedOk) {
+    std::printf("FAIL: colour under alpha 0\n");
+    return 1;
+  }
+  return 0;
+}
+
+int Values(const Filter& filter) {
+  filter.init();
+  const int tear = ParameterIndex(filter, "Tear"), material = ParameterIndex(filter, "Material");
+  const int show = ParameterIndex(filter, "Show");
+  if (tear < 0 || material < 0 || show < 0) {
+    std::printf("FAIL: the parameters Tear, Material and Show are not all there\n");
+    return 1;
+  }
+  int failures = 0;
+  auto expectDouble = [&](f0r_instance_t instance, int index, double expected, const char* what) {
+    double value = -1.0;
+    filter.getParam(instance, &value, index);
+    if (value != expected) {
+      std::printf("FAIL: after %s the value reads %g, not %g\n", what, value, expected);
+      ++failures;
+    }
+  };
+  auto expectText = [&](f0r_instance_t instance, int index, const char* expected,
+                        const char* what) {
+    char* value = nullptr;
+    filter.getParam(instance, &value, index);
+    if (value == nullptr || std::strcmp(value, expected) != 0) {
+      std::printf("FAIL: after %s the option reads '%s', not '%s'\n", what,
+                  value ? value : "(null)", expected);
+      ++failures;
+    }
+  };
+  f0r_instance_t bad = filter.construct(64, 36);
+  f0r_instance_t good = filter.construct(64, 36);
+  double value = 0.25;
+  for (f0r_instance_t instance : {bad, good}) filter.setParam(instance, &value, tear);
+  value = std::nan("");
+  filter.setParam(bad, &value, tear);
+  expectDouble(bad, tear, 0.25, "NaN");
+  value = 1.0;
+  filter.setParam(good, &value, show);
+  value = HUGE_VAL;
+  filter.setParam(bad, &value, show);
+  expectDouble(bad, show, 1.0, "+infinity");
+  for (const char* text : {"Leaf Paper", "sparks", "4"}) {
+    char* label = const_cast<char*>(text);
+    filter.setParam(bad, &label, material);
+  }
+  expectText(bad, material, "Leaf Paper", "the index 4");
+  char* leaf = const_cast<char*>("Leaf Paper");
+  filter.setParam(good, &leaf, material);
+  for (const char* text : {"Stone", "12", "-1", "1.5", "nan", ""}) {
+    char* label = const_cast<char*>(text);
+    filter.setParam(bad, &label, material);
+  }
+  char* none = nullptr;
+  filter.setParam(bad, &none, material);
+  expectText(bad, material, "Leaf Paper", "unknown labels and indices");
+  // Indices past the table are ignored, not sent on.
+  value = 0.5;
+  filter.setParam(bad, &value, 1000);
+  filter.setParam(bad, &value, -1);
+  if (Draw(filter, bad, 64, 36, 3) != Draw(filter, good, 64, 36, 3)) {
+    std::printf("FAIL: the frame after the bad values differs from the one with the values kept\n");
+    ++failures;
+  }
+  filter.destruct(bad);
+  filter.destruct(good);
+  filter.deinit();
+  std::printf("bad values: %s\n", failures == 0 ? "kept out" : "got through");
+  return failures == 0 ? 0 : 1;
+}
+
+// History carried from frame to frame starts afresh when time jumps, as in a new instance.
+int Restart(const Filter& filter) {
+  filter.init();
+  const int material = ParameterIndex(filter, "Material");
+  auto make = [&] {
+    f0r_instance_t instance = filter.construct(96, 54);
+    char* sparks = const_cast<char*>("Sparks");
+    filter.setParam(instance, &sparks, material);
+    return instance;
+  };
+  int failures = 0;
+  auto expect = [&](bool same, const char* what) {
+    if (!same) {
+      std::printf("FAIL: %s\n", what);
+      ++failures;
+    }
+  };
+  f0r_instance_t played = make(), fresh = make();
+  const std::vector<std::uint32_t> firstPass = Draw(filter, played, 96, 54, 6);
+  expect(Draw(filter, played, 96, 54, 6) == firstPass,
+         "played again from the start, the frames are not the first pass's");
+  expect(Draw(filter, played, 96, 54, 3, 40) == Draw(filter, fresh, 96, 54, 3, 40),
+         "after a jump ahead the frames are not a fresh instance's from there");
+  // A step of a few dropped frames carries on: the history shows in the frame.
+  f0r_instance_t stepped = make(), cold = make();
+  Draw(filter, stepped, 96, 54, 6);
+  expect(Draw(filter, stepped, 96, 54, 1, 8) != Draw(filter, cold, 96, 54, 1, 8),
+         "after two dropped frames the history was dropped too");
+  for (f0r_instance_t instance : {played, fresh, stepped, cold}) filter.destruct(instance);
+  filter.deinit();
+  std::printf("restarts: %s\n", failures == 0 ? "as a fresh instance" : "wrong");
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kiv_frei0r_host_check loop|threads|size|values FILTER.so ...\n");
+    return 2;
+  }
+  const std::string command = argv[1];
+  Filter filter{};
+  if (!Load(argv[2], &filter)) return 2;
+  if (command == "loop" && argc == 4) return Loop(filter, std::atoi(argv[3]));
+  if (command == "threads" && argc == 3) return Threads(filter);
+  if (command == "size" && argc == 5) return Size(filter, std::atoi(argv[3]), std::atoi(argv[4]));
+  if (command == "values" && argc == 3) return Values(filter);
+  if (command == "restart" && argc == 3) return Restart(filter);
+  std::fprintf(stderr, "kiv_frei0r_host_check: bad arguments\n");
+  return 2;
+}
