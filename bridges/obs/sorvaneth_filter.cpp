@@ -7,6 +7,7 @@
 #include "bridges/obs/filter_properties.h"
 #include "bridges/obs/plugin_frame_state.h"
 #include "bridges/obs/plugin_share.h"
+#include "tools/ffglhost/beat_clock.h"
 
 namespace kiv::obs {
 namespace {

@@ -1,6 +1,5 @@
 #include "tools/ffglhost/plugin_instance.h"
 
-#include <cmath>
 
 namespace kiv::host {
 
@@ -71,11 +70,6 @@ ffgl::Result PluginInstance::ProcessFrame(const InputTexture* input,
   const ffgl::Result result = library_.Call(ffgl::kProcessOpenGL, &frame, handle_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return result;
-}
-
-double BarPhase(double seconds, double bpm) {
-  const double bars = seconds * bpm / 240.0;
-  return bars - std::floor(bars);
 }
 
 }  // namespace kiv::host

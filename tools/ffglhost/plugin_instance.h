@@ -42,8 +42,4 @@ class PluginInstance {
   int width_, height_;
 };
 
-// Bar phase at `seconds` for a tempo, four beats to the bar: what a host sends with
-// its tempo when it follows no real bar.
-double BarPhase(double seconds, double bpm);
-
 }  // namespace kiv::host
