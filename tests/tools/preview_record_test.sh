@@ -44,4 +44,15 @@ grep -q '"Strips": 7,' "$preset" && grep -q '"Tear": 0.25,' "$preset" ||
 grep -q '"Mix": "0:0, 0.1:1"' "$preset" || fail "the recording preset lacks the keys: $(cat "$preset")"
 # kiv-render reads it back to the same values.
 "$KIV_RENDER" still.png --preset "$preset" --frames 6 --premultiplied -o ref.png -q || fail "kiv-render refused the recording preset"
+
+# With another plug-in the take is that plug-in's: the slow test effect draws
+# its Level as a grey, a parameter the bundled plug-in does not have.
+[[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
+bash drive.sh "$KIV_PREVIEW" still.png --plugin "$SLOW_PLUGIN" --size 48x28 --set Level=0.75 \
+  --record-to last.png --record-length 0.1
+code=$?
+[[ $code -eq 0 ]] || fail "another plug-in: kiv-preview exited $code: $(cat err.txt)"
+grep -qF "recorded last.png" out.txt || fail "another plug-in: no take: $(cat out.txt err.txt)"
+"$CHECK" solid grey.png 48 28 191 191 191 255
+"$CHECK" over last.png 0 0 grey.png 0 0 0 1 || fail "the take was not drawn by the plug-in shown"
 finish
