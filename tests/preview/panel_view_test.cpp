@@ -67,6 +67,22 @@ class PanelViewTest : public ::testing::Test {
     }
     return 0;
   }
+  // The first place, scanning the panel row by row, where the mouse is over `id`.
+  std::optional<ImVec2> PlaceOf(ImGuiID id, float step = 6.0f) {
+    for (float y = 0.5f; y < kHeight; y += 2.0f) {
+      for (float x = 0.5f; x < kWidth; x += step) {
+        Frame(x, y);
+        if (id != 0 && ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+  ImGuiID PanelId(const char* label) {
+    Frame(0, 0);
+    const ImGuiWindow* window = ImGui::FindWindowByName(kPanelWindow);
+    return window != nullptr ? ImHashStr(label, 0, window->ID) : 0;
+  }
+
   std::optional<ImVec2> StatusButtonAt(const char* label) {
     const ImGuiID id = StatusButton(label);
     for (float y = 0.5f; y < 250.0f; y += 2.0f) {
@@ -101,6 +117,16 @@ TEST_F(PanelViewTest, MessagesAndStatusLinesMoveNothingBelowTheStatusArea) {
   facts_.lighter = true;
   facts_.input = "a clip whose name is long enough to run past the edge of the panel by far.mov";
   EXPECT_EQ(FirstSliderTop(), quiet);
+}
+
+TEST_F(PanelViewTest, WhatAShowNeedsComesBeforeTheGroups) {
+  const float firstGroup = FirstSliderTop();
+  ASSERT_GT(firstGroup, 0.0f) << "the first slider was not found";
+  for (const char* label : {"Look", "Record (R)"}) {
+    const std::optional<ImVec2> place = PlaceOf(PanelId(label), 20.0f);
+    ASSERT_TRUE(place) << label << " was not found";
+    EXPECT_LT(place->y, firstGroup) << label << " comes after the parameter groups";
+  }
 }
 
 TEST_F(PanelViewTest, TheLightnessButtonsKeepTheirPlaces) {

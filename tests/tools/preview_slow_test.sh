@@ -42,6 +42,11 @@ echo "GL-heavy plug-in: window $window_fps fps, plug-in $plugin_fps fps"
 awk -v f="$window_fps" -v p="$plugin_fps" 'BEGIN { exit !(p > 0 && f >= 1.5 * p) }' ||
   fail "with the GL-heavy plug-in the window drew at $window_fps fps: $(summary)"
 
+# Under 10 fps at 1x1 there is nothing to lighten: half of 1x1 is 1x1, and the
+# test plug-in has no Render_Scale. No offer is made.
+drive 'sleep 5; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 1x1
+grep -q "lighter preview would keep up" out.txt && fail "a lighter 1x1 preview was offered"
+
 # Paused frame by frame, 50 steps typed while the plug-in draws the frames they ask for.
 drive 'sleep 1; xdotool key --delay 30 $(printf "Right %.0s" $(seq 50)); sleep 1; xdotool key Escape' \
   --plugin "$SLOW_PLUGIN" --size 160x90 --clock frames --paused
@@ -56,9 +61,9 @@ plugin_frames=$(summary_field '.*fps), \([0-9]*\) plug-in frames.*')
 # as a grey, so the frames after the move show the value typed into the slider
 # (Ctrl+click makes a Dear ImGui slider a text field; the panel sees the keys
 # and the mouse as they stand at each of its frames, hence the pauses). The panel's first row,
-# the test plug-in's only own parameter, sits 344 pixels down the panel.
+# the test plug-in's only own parameter, sits 494 pixels down the panel.
 drive 'eval "$(xdotool getwindowgeometry --shell "$window")"; sleep 1.2;
-   xdotool mousemove --window "$window" $((WIDTH - 400 + 150)) 344; sleep 0.1;
+   xdotool mousemove --window "$window" $((WIDTH - 400 + 150)) 494; sleep 0.1;
    xdotool keydown ctrl; sleep 0.1; xdotool click 1; sleep 0.1; xdotool keyup ctrl; sleep 0.2;
    xdotool key ctrl+a; xdotool type --delay 50 0.75; xdotool key Return' \
   --plugin "$SLOW_PLUGIN" --size 160x90 --frames 10 --screenshot slider.png

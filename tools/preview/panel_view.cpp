@@ -150,7 +150,7 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
   ImGui::TextDisabled("bar %.2f", render::BarPhase(transport->Seconds(), state->bpm));
 }
 
-void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) {
+void DrawLookMenu(PanelState* state, PanelModel* model, PanelRequests* requests) {
   const auto& looks = presets::BuiltInLooks();
   if (!looks.empty()) {
     // Shows the look loaded last, or what was loaded instead of one.
@@ -169,7 +169,9 @@ void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) 
     ImGui::SameLine();
   }
   if (ImGui::Button("Reset all")) model->ResetAll();
+}
 
+void DrawPresets(PanelState* state, PanelRequests* requests) {
   ImGui::InputText("Preset", &state->presetPath);
   requests->loadPreset = ImGui::Button("Load preset");
   ImGui::SameLine();
@@ -277,14 +279,19 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   ImGui::PushItemWidth(-110);
   DrawStatus(facts, messages, &requests);
   DrawTransport(transport, state, facts, &requests);
-  if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
-    DrawParameterWidgets(*model);
-  }
-  if (ImGui::CollapsingHeader("Looks and presets", ImGuiTreeNodeFlags_DefaultOpen)) {
-    DrawPresets(state, model, &requests);
+  // What a show reaches for first, then every parameter, then the rest.
+  if (ImGui::CollapsingHeader("Show", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawLookMenu(state, model, &requests);
+    DrawShowParameters(*model);
   }
   if (ImGui::CollapsingHeader("Record", ImGuiTreeNodeFlags_DefaultOpen)) {
     DrawRecord(state, facts, &requests);
+  }
+  if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawParameterWidgets(*model);
+  }
+  if (ImGui::CollapsingHeader("Presets", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawPresets(state, &requests);
   }
   if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) DrawView(state, &requests);
   if (ImGui::CollapsingHeader("Input")) DrawInput(state, &requests);
