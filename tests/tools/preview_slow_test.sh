@@ -44,7 +44,7 @@ awk -v f="$window_fps" -v p="$plugin_fps" 'BEGIN { exit !(p > 0 && f >= 1.5 * p)
 
 # Under 10 fps at 1x1 there is nothing to lighten: half of 1x1 is 1x1, and the
 # test plug-in has no Render_Scale. No offer is made.
-drive 'sleep 5; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 1x1
+drive 'sleep 7; xdotool key Escape' --plugin "$SLOW_PLUGIN" --size 1x1
 grep -q "lighter preview would keep up" out.txt && fail "a lighter 1x1 preview was offered"
 
 # Paused frame by frame, 50 steps typed while the plug-in draws the frames they ask for.
