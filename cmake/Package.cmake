@@ -86,7 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # kiv-batch runs its jobs through GNU parallel, a program shlibdeps cannot see; the
 # list is added to what shlibdeps finds.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel")
+# parallel runs kiv-batch's jobs; kiv-preview's panel is set in DejaVu Sans.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "parallel, fonts-dejavu-core")
 # libEGL loads the GL drivers (Mesa's, llvmpipe among them) at run time, where shlibdeps
 # cannot see them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")

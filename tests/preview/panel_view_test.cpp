@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/gl_test_env.h"
@@ -55,6 +56,44 @@ class PanelViewTest : public ::testing::Test {
     return -1.0f;
   }
 
+  // The id of a button in the status area, and the first place, scanning the
+  // top of the panel row by row, where the mouse is over it.
+  ImGuiID StatusButton(const char* label) {
+    Frame(0, 0);
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (std::string(window->Name).find("/status") != std::string::npos) {
+        return ImHashStr(label, 0, window->ID);
+      }
+    }
+    return 0;
+  }
+  // The first place, scanning the panel row by row, where the mouse is over `id`.
+  std::optional<ImVec2> PlaceOf(ImGuiID id, float step = 6.0f) {
+    for (float y = 0.5f; y < kHeight; y += 2.0f) {
+      for (float x = 0.5f; x < kWidth; x += step) {
+        Frame(x, y);
+        if (id != 0 && ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+  ImGuiID PanelId(const char* label) {
+    Frame(0, 0);
+    const ImGuiWindow* window = ImGui::FindWindowByName(kPanelWindow);
+    return window != nullptr ? ImHashStr(label, 0, window->ID) : 0;
+  }
+
+  std::optional<ImVec2> StatusButtonAt(const char* label) {
+    const ImGuiID id = StatusButton(label);
+    for (float y = 0.5f; y < 250.0f; y += 2.0f) {
+      for (float x = 0.5f; x < kWidth; x += 6.0f) {
+        Frame(x, y);
+        if (id != 0 && ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+
   std::unique_ptr<PanelModel> model_;
   std::unique_ptr<test::HeadlessImGui> imgui_;
   Transport transport_{ClockMode::kRealTime, presets::FrameRate{30, 1}, 0.0, true};
@@ -78,6 +117,42 @@ TEST_F(PanelViewTest, MessagesAndStatusLinesMoveNothingBelowTheStatusArea) {
   facts_.lighter = true;
   facts_.input = "a clip whose name is long enough to run past the edge of the panel by far.mov";
   EXPECT_EQ(FirstSliderTop(), quiet);
+}
+
+TEST_F(PanelViewTest, WhatAShowNeedsComesBeforeTheGroups) {
+  const float firstGroup = FirstSliderTop();
+  ASSERT_GT(firstGroup, 0.0f) << "the first slider was not found";
+  for (const char* label : {"Look", "Record (R)"}) {
+    const std::optional<ImVec2> place = PlaceOf(PanelId(label), 20.0f);
+    ASSERT_TRUE(place) << label << " was not found";
+    EXPECT_LT(place->y, firstGroup) << label << " comes after the parameter groups";
+  }
+}
+
+TEST_F(PanelViewTest, TheLightnessButtonsKeepTheirPlaces) {
+  facts_.input = "the demo subject";
+  facts_.lighterOffered = true;
+  const std::optional<ImVec2> lighter = StatusButtonAt("Lighter preview");
+  ASSERT_TRUE(lighter) << "no Lighter preview button";
+
+  // Taken: the lighter preview is said on a line of its own and in a message,
+  // and "Full preview" is offered, not where the click that took it landed.
+  facts_.lighterOffered = false;
+  facts_.lighter = true;
+  facts_.statusLines = {"lighter preview: half size (80x45)"};
+  messages_.Note("lighter preview: half size (80x45)");
+  const ImGuiID full = StatusButton("Full preview");
+  ASSERT_TRUE(StatusButtonAt("Full preview")) << "no Full preview button";
+  Frame(lighter->x, lighter->y);
+  EXPECT_NE(ImGui::GetCurrentContext()->HoveredId, full)
+      << "a double click on Lighter preview would undo it";
+
+  // Offered again (Render Scale next): where it was the first time.
+  facts_.lighterOffered = true;
+  const std::optional<ImVec2> again = StatusButtonAt("Lighter preview");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->x, lighter->x);
+  EXPECT_EQ(again->y, lighter->y);
 }
 
 }  // namespace

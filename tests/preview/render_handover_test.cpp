@@ -109,6 +109,7 @@ TEST_F(RenderHandoverTest, TheCopiedCommandGivesKivRenderThePanelsValues) {
     RenderCommandFacts facts;
     facts.input = (folder_ / input).string();
     if (input[0] == '-') facts.input = input;
+    facts.plugin = (folder_ / "another build" / "Kiv_Sorvaneth.so").string();
     const std::string command = RenderCommandLine(facts, table_, model_->Values(), chosen_);
     wordexp_t words;
     ASSERT_EQ(::wordexp(command.c_str(), &words, WRDE_NOCMD | WRDE_UNDEF), 0) << command;
@@ -121,6 +122,7 @@ TEST_F(RenderHandoverTest, TheCopiedCommandGivesKivRenderThePanelsValues) {
     EXPECT_EQ(std::filesystem::path(options.input).filename(),
               std::filesystem::path(facts.input).filename())
         << command;
+    EXPECT_EQ(options.plugin, facts.plugin) << command;
     ASSERT_EQ(values.size(), model_->Values().size());
     for (std::size_t i = 0; i < values.size(); ++i) {
       EXPECT_EQ(values[i], model_->Values()[i]) << table_[i].name << " in " << command;

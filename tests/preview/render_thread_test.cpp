@@ -90,6 +90,15 @@ class RenderThreadTest : public ::testing::Test {
     }
   }
 
+  // The newest frame once the GPU has drawn it, polled for as the window does.
+  std::optional<ShownFrame> TakeDrawn() {
+    for (int i = 0; i < 1000; ++i) {
+      if (std::optional<ShownFrame> frame = thread_->Frames().TakeNewest()) return frame;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
   // The grey level of the frame's middle pixel, read in the test's own context.
   static int GreyOf(const ShownFrame& frame) {
     gl::Framebuffer framebuffer;
@@ -124,16 +133,16 @@ TEST_F(RenderThreadTest, ValuesSentDuringASlowFrameReachTheNextFrameInOrder) {
   Draw(2.0 / 30.0);
 
   WaitForFrames(1);
-  std::optional<ShownFrame> first = thread_->Frames().TakeNewest();
+  std::optional<ShownFrame> first = TakeDrawn();
   ASSERT_TRUE(first);
   EXPECT_EQ(GreyOf(*first), 0) << "the frame under way drew with a value sent after it began";
   WaitForFrames(2);
-  std::optional<ShownFrame> second = thread_->Frames().TakeNewest();
+  std::optional<ShownFrame> second = TakeDrawn();
   ASSERT_TRUE(second);
   EXPECT_EQ(second->serial, 2u);
   EXPECT_EQ(GreyOf(*second), 64) << "0.25 of 255";
   WaitForFrames(3);
-  std::optional<ShownFrame> third = thread_->Frames().TakeNewest();
+  std::optional<ShownFrame> third = TakeDrawn();
   ASSERT_TRUE(third);
   EXPECT_EQ(GreyOf(*third), 191) << "0.75 of 255";
   EXPECT_DOUBLE_EQ(third->seconds, 2.0 / 30.0);
@@ -147,7 +156,7 @@ TEST_F(RenderThreadTest, AFrameTheWindowDidNotTakeIsSkipped) {
   thread_->SendParameter(level_, 1.0f);
   Draw(1.0 / 30.0);
   WaitForFrames(2);
-  std::optional<ShownFrame> newest = thread_->Frames().TakeNewest();
+  std::optional<ShownFrame> newest = TakeDrawn();
   ASSERT_TRUE(newest);
   EXPECT_EQ(newest->serial, 2u);
   EXPECT_EQ(GreyOf(*newest), 255);
@@ -157,7 +166,7 @@ TEST_F(RenderThreadTest, AFrameTheWindowDidNotTakeIsSkipped) {
 TEST_F(RenderThreadTest, QuitDuringASlowFrameLeavesNoSharedObject) {
   Draw(0.0);
   WaitForFrames(1);
-  const std::optional<ShownFrame> shown = thread_->Frames().TakeNewest();
+  const std::optional<ShownFrame> shown = TakeDrawn();
   ASSERT_TRUE(shown);
   EXPECT_GT(CountSharedObjects().textures, before_.textures)
       << "the instance and its frames hold textures: the count cannot see them";

@@ -41,7 +41,7 @@ deb=$work/cpack/$deb_name
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "version: $(dpkg-deb -f "$deb" Version)"
 [[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in 'parallel' 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= ' 'libobs0 (>= '; do
+for library in 'parallel' 'fonts-dejavu-core' 'libc6 (>= ' 'libavformat59 (>= ' 'libegl1' 'libglfw3 (>= ' 'libpng16-16 (>= ' 'libobs0 (>= '; do
   grep -qF "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 

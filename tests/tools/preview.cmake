@@ -16,13 +16,17 @@ if(TARGET kiv-preview)
   if(TARGET kiv_test_slow)
     set(preview_slow_plugin $<TARGET_FILE:kiv_test_slow>)
   endif()
-  foreach(name IN ITEMS screenshot loop host_values errors slow record)
+  set(preview_gl_heavy_plugin "")
+  if(TARGET kiv_test_gl_heavy)
+    set(preview_gl_heavy_plugin $<TARGET_FILE:kiv_test_gl_heavy>)
+  endif()
+  foreach(name IN ITEMS screenshot loop host_values errors slow record steps fit)
     add_test(NAME preview_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preview_${name}_test.sh
                      $<TARGET_FILE:kiv-preview> $<TARGET_FILE:kiv-render>
                      $<TARGET_FILE:kiv_preview_check> ${CMAKE_BINARY_DIR}/tests/preview_${name}
                      "${preview_broken_plugin}" "${preview_probe_plugin}"
-                     "${preview_slow_plugin}")
+                     "${preview_slow_plugin}" "${preview_gl_heavy_plugin}")
     set_tests_properties(preview_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS preview)
   endforeach()
 endif()

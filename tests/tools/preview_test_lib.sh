@@ -1,7 +1,7 @@
 # Shared by the kiv-preview end-to-end tests, which run the real window under a
 # virtual X server (Xvfb) with Mesa's software OpenGL.
 # Arguments of every test: KIV_PREVIEW KIV_RENDER PREVIEW_CHECK WORK_DIR BROKEN_PLUGIN PROBE_PLUGIN
-# SLOW_PLUGIN
+# SLOW_PLUGIN GL_HEAVY_PLUGIN
 source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 KIV_PREVIEW=$1
 KIV_RENDER=$2
@@ -10,6 +10,7 @@ WORK=$4
 BROKEN_PLUGIN=${5:-}
 PROBE_PLUGIN=${6:-}
 SLOW_PLUGIN=${7:-}
+GL_HEAVY_PLUGIN=${8:-}
 start_in "$WORK"
 
 finish() { verdict; }
@@ -57,3 +58,37 @@ type_into_one_display() {
 picture_rects() {
   sed -n 's/.*picture is at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\(; its input at \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)\)\{0,1\}$/\1 \2 \3 \4 \6 \7 \8 \9/p' "$1"
 }
+
+# Inside the test's display (type_into_one_display): starts the preview with the
+# given arguments (output in out.txt and err.txt), waits for its window, gives
+# it the keyboard, then runs the xdotool steps (which see $pid and $window) and
+# waits for the preview to end; its exit code.
+drive() {
+  local steps=$1
+  shift
+  "$KIV_PREVIEW" "$@" >out.txt 2>err.txt &
+  pid=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^kiv-preview: ' 2>/dev/null | head -1)
+    [[ -n $window ]] && break
+    sleep 0.2
+  done
+  [[ -n $window ]] || { kill "$pid"; echo "no window" >&2; return 1; }
+  xdotool windowfocus --sync "$window"
+  eval "$steps"
+  wait "$pid"
+}
+
+# A drive step: waits up to $1 seconds for the preview to end by itself, then quits it.
+end_within() {
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  xdotool key Escape
+}
+
+# "kiv-preview: W window frames in S s (F fps), P plug-in frames (R fps); stopped at frame N (T s)"
+summary() { grep 'window frames in' err.txt; }
+summary_field() { summary | sed -n "s/$1/\\1/p"; }

@@ -42,7 +42,6 @@ TEST(PreviewOptionsTest, BadCommandLinesSayWhatIsWrong) {
   } cases[] = {
       {{"--frames", "0"}, "bad --frames 0"},
       {{"--frames", "2", "--clock", "real"}, "--frames draws frame by frame"},
-      {{"--screenshot", "shot.png", "--paused"}, "cannot go with --paused"},
       {{"--screenshot", "shot.jpg"}, "screenshots are written as .png"},
       {{"--clock", "wall"}, "bad --clock 'wall'"},
       {{"--background", "teal"}, "bad --background 'teal'"},

@@ -63,11 +63,12 @@ TEST(RecordJobTest, AProgramThatIsNotThereEndsWith127) {
 }
 
 TEST(RecordJobTest, TheArgumentsRenderThePresetForTheLengthChosen) {
-  EXPECT_EQ(RecordArguments("kiv-render", "clip.mov", "/tmp/r.json", 4.5, "take.mp4"),
-            (std::vector<std::string>{"kiv-render", "clip.mov", "--preset", "/tmp/r.json",
-                                      "--duration", "4.5", "-o", "take.mp4"}));
-  // The demo subject: no input argument.
-  EXPECT_EQ(RecordArguments("kiv-render", "", "p.json", 2.0, "t.mov"),
+  EXPECT_EQ(
+      RecordArguments("kiv-render", "clip.mov", "/opt/fx/other.so", "/tmp/r.json", 4.5, "take.mp4"),
+      (std::vector<std::string>{"kiv-render", "clip.mov", "--plugin", "/opt/fx/other.so",
+                                "--preset", "/tmp/r.json", "--duration", "4.5", "-o", "take.mp4"}));
+  // The demo subject and the bundled plug-in: kiv-render's defaults.
+  EXPECT_EQ(RecordArguments("kiv-render", "", "", "p.json", 2.0, "t.mov"),
             (std::vector<std::string>{"kiv-render", "--preset", "p.json", "--duration", "2", "-o",
                                       "t.mov"}));
 }

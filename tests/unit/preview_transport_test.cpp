@@ -100,6 +100,37 @@ TEST(PreviewTransportTest, StepsMoveByWholeFramesAndPause) {
   }
 }
 
+TEST(PreviewTransportTest, FrameByFrameQuickStepsDrawEveryFrameInOrder) {
+  // Five steps come before the plug-in has drawn even the first frame.
+  Transport transport(ClockMode::kFrameByFrame, k30, 0.0, false);
+  for (int i = 0; i < 5; ++i) transport.Step(1);
+  std::vector<double> drawn;
+  for (double wall = 0.0; wall < 10.0; wall += 1.0) {
+    if (const auto time = transport.Tick(wall)) drawn.push_back(*time);
+  }
+  EXPECT_EQ(drawn, (std::vector<double>{0.0, 1.0 / 30, 2.0 / 30, 0.1, 4.0 / 30, 5.0 / 30}));
+  EXPECT_EQ(transport.FrameIndex(), 5);
+  // Once drawn, a frame is not drawn again by the steps after it.
+  transport.Step(1);
+  transport.Step(1);
+  EXPECT_DOUBLE_EQ(*transport.Tick(11.0), 6.0 / 30);
+  EXPECT_DOUBLE_EQ(*transport.Tick(12.0), 7.0 / 30);
+  EXPECT_FALSE(transport.Tick(13.0));
+  // Playing goes on after the last step.
+  transport.Step(1);
+  transport.Play();
+  EXPECT_DOUBLE_EQ(*transport.Tick(14.0), 8.0 / 30);
+  EXPECT_DOUBLE_EQ(*transport.Tick(15.0), 9.0 / 30);
+}
+
+TEST(PreviewTransportTest, RealTimeQuickStepsShowOnlyWhereTheyEnd) {
+  Transport transport(ClockMode::kRealTime, k30, 0.0, false);
+  transport.Tick(0.0);
+  for (int i = 0; i < 5; ++i) transport.Step(1);
+  EXPECT_DOUBLE_EQ(*transport.Tick(1.0), 5.0 / 30);
+  EXPECT_FALSE(transport.Tick(2.0));
+}
+
 TEST(PreviewTransportTest, ScrubbingMovesTheClockAndPlayingGoesOnFromThere) {
   Transport transport(ClockMode::kFrameByFrame, k30, 0.0, true);
   Ticks(transport, {0.0, 0.1, 0.2});

@@ -16,6 +16,12 @@ void FenceSync::WaitThenRelease() {
   Release();
 }
 
+bool FenceSync::Signalled() const {
+  if (sync_ == nullptr) return true;
+  const GLenum status = glClientWaitSync(sync_, 0, 0);
+  return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+}
+
 void FenceSync::Release() {
   if (sync_ != nullptr) glDeleteSync(std::exchange(sync_, nullptr));
 }

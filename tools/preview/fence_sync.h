@@ -29,6 +29,9 @@ class FenceSync {
   // Makes the current context's later commands wait on the GPU for the fence,
   // then deletes it. Without a fence, nothing to wait for.
   void WaitThenRelease();
+  // Whether the work before the fence is done, asked without waiting at all.
+  // Without a fence, nothing is outstanding.
+  bool Signalled() const;
   void Release();
   explicit operator bool() const { return sync_ != nullptr; }
 

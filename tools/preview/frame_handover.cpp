@@ -82,14 +82,15 @@ std::optional<ShownFrame> FrameHandover::TakeNewest() {
   for (const auto& slot : slots_) {
     if (slot->state == State::kReady) ready = slot.get();
   }
-  if (ready == nullptr) return std::nullopt;
+  // Still being drawn on the GPU: the frame shown now stays until it is done.
+  if (ready == nullptr || !ready->drawn.Signalled()) return std::nullopt;
   for (const auto& slot : slots_) {
     if (slot->state != State::kShown) continue;
     slot->state = State::kFree;
     slot->frame.picture.reset();
     slot->released = FenceSync::Insert();
   }
-  ready->drawn.WaitThenRelease();
+  ready->drawn.Release();
   ready->state = State::kShown;
   return ready->frame;
 }

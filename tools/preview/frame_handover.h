@@ -1,8 +1,9 @@
 #pragma once
 // Finished frames from the render thread to the window. A few framebuffers
 // (shared textures) take turns: one being drawn, the newest finished one, and
-// the one the window shows. A finished frame carries a fence the window waits
-// for on the GPU before it samples the texture; a frame the window stops
+// the one the window shows. A finished frame carries a fence the window polls:
+// until the GPU has drawn it, the window keeps showing the frame before, so its
+// own commands never queue behind the plug-in's work. A frame the window stops
 // showing goes back with a fence of the window's, which the render thread waits
 // for before drawing over it. A finished frame the window never took is simply
 // drawn over: in real time the window shows the newest, not every one.
@@ -45,9 +46,9 @@ class FrameHandover {
   // Deletes every framebuffer; the window shows none of them any more.
   void ReleaseAll();
 
-  // Window. The newest finished frame not yet taken, ready to sample in the
-  // window's context; the one shown before goes back. Nothing when no new frame
-  // has finished.
+  // Window. The newest finished frame not yet taken, once the GPU has drawn
+  // it; the one shown before goes back. Nothing when no new frame has finished
+  // or the newest is still being drawn.
   std::optional<ShownFrame> TakeNewest();
   std::uint64_t FramesFinished() const;
 

@@ -26,14 +26,35 @@ constexpr double kEndlessScrubSeconds = 60.0;
 // Lines of messages the status area has room for; older ones scroll.
 constexpr float kMessageLines = 4.0f;
 
+// The offers about the preview's lightness, on a line of their own that is
+// there whether or not a button shows, each button at a place of its own: a
+// click never lands on a button that has just appeared under the pointer
+// (taking "Lighter preview" brings "Full preview", far from it).
+void DrawLightnessButtons(const PanelFacts& facts, PanelRequests* requests) {
+  const ImVec2 start = ImGui::GetCursorPos();
+  if (facts.lighterOffered) {
+    requests->makeLighter = ImGui::SmallButton("Lighter preview");
+    ImGui::SameLine();
+    requests->declineLighter = ImGui::SmallButton("Keep it");
+  }
+  if (facts.lighter) {
+    const char* label = "Full preview";
+    const float width = ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    ImGui::SetCursorPos(ImVec2(start.x + ImGui::GetContentRegionAvail().x - width, start.y));
+    requests->fullPreview = ImGui::SmallButton(label);
+  }
+  ImGui::SetCursorPos(ImVec2(start.x, start.y + ImGui::GetTextLineHeightWithSpacing()));
+  ImGui::Dummy(ImVec2(0.0f, 0.0f));
+}
+
 // The status area: a fixed height at the top, so that nothing below it moves
 // under the mouse when a message comes or goes.
 void DrawStatus(const PanelFacts& facts, Messages* messages, PanelRequests* requests) {
   const float line = ImGui::GetTextLineHeightWithSpacing();
-  const float height = line * (2.0f + kMessageLines) + ImGui::GetStyle().WindowPadding.y * 2.0f;
+  const float height = line * (3.0f + kMessageLines) + ImGui::GetStyle().WindowPadding.y * 2.0f;
   ImGui::BeginChild("status", ImVec2(0.0f, height), true);
-  // One line each, cut at the panel's edge rather than wrapped.
-  ImGui::TextUnformatted(facts.input.c_str());
+  // Long names and lines wrap at the panel's edge; the area scrolls if need be.
+  ImGui::TextWrapped("%s", facts.input.c_str());
   if (facts.pluginFps > 0.0) {
     ImGui::Text("%dx%d  plug-in %.1f fps (%.0f ms)", facts.width, facts.height, facts.pluginFps,
                 1000.0 / facts.pluginFps);
@@ -41,19 +62,13 @@ void DrawStatus(const PanelFacts& facts, Messages* messages, PanelRequests* requ
     ImGui::Text("%dx%d  plug-in idle", facts.width, facts.height);
   }
   ImGui::SameLine();
-  ImGui::TextDisabled("window %.0f fps", facts.windowFps);
+  ImGui::Text(" window %.0f fps", facts.windowFps);
+  DrawLightnessButtons(facts, requests);
   for (const std::string& line : facts.statusLines) {
     ImGui::PushStyleColor(ImGuiCol_Text, kWarningColour);
-    ImGui::TextUnformatted(line.c_str());
+    ImGui::TextWrapped("%s", line.c_str());
     ImGui::PopStyleColor();
   }
-  if (facts.lighterOffered) {
-    requests->makeLighter = ImGui::SmallButton("Lighter preview");
-    ImGui::SameLine();
-    requests->declineLighter = ImGui::SmallButton("Keep it");
-    if (facts.lighter) ImGui::SameLine();
-  }
-  if (facts.lighter) requests->fullPreview = ImGui::SmallButton("Full preview");
   const auto& shown = messages->Shown();
   for (std::size_t i = shown.size(); i-- > 0;) {  // the newest first
     ImGui::PushID(static_cast<int>(i));
@@ -135,7 +150,7 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
   ImGui::TextDisabled("bar %.2f", render::BarPhase(transport->Seconds(), state->bpm));
 }
 
-void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) {
+void DrawLookMenu(PanelState* state, PanelModel* model, PanelRequests* requests) {
   const auto& looks = presets::BuiltInLooks();
   if (!looks.empty()) {
     // Shows the look loaded last, or what was loaded instead of one.
@@ -154,7 +169,9 @@ void DrawPresets(PanelState* state, PanelModel* model, PanelRequests* requests) 
     ImGui::SameLine();
   }
   if (ImGui::Button("Reset all")) model->ResetAll();
+}
 
+void DrawPresets(PanelState* state, PanelRequests* requests) {
   ImGui::InputText("Preset", &state->presetPath);
   requests->loadPreset = ImGui::Button("Load preset");
   ImGui::SameLine();
@@ -262,14 +279,19 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   ImGui::PushItemWidth(-110);
   DrawStatus(facts, messages, &requests);
   DrawTransport(transport, state, facts, &requests);
-  if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
-    DrawParameterWidgets(*model);
-  }
-  if (ImGui::CollapsingHeader("Looks and presets", ImGuiTreeNodeFlags_DefaultOpen)) {
-    DrawPresets(state, model, &requests);
+  // What a show reaches for first, then every parameter, then the rest.
+  if (ImGui::CollapsingHeader("Show", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawLookMenu(state, model, &requests);
+    DrawShowParameters(*model);
   }
   if (ImGui::CollapsingHeader("Record", ImGuiTreeNodeFlags_DefaultOpen)) {
     DrawRecord(state, facts, &requests);
+  }
+  if (ImGui::CollapsingHeader("Parameters", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawParameterWidgets(*model);
+  }
+  if (ImGui::CollapsingHeader("Presets", ImGuiTreeNodeFlags_DefaultOpen)) {
+    DrawPresets(state, &requests);
   }
   if (ImGui::CollapsingHeader("View", ImGuiTreeNodeFlags_DefaultOpen)) DrawView(state, &requests);
   if (ImGui::CollapsingHeader("Input")) DrawInput(state, &requests);

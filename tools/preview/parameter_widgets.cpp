@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/presets/parameter_values.h"
+
 namespace kiv::preview {
 namespace {
 
@@ -96,6 +98,16 @@ void DrawParameterRow(PanelModel& model, std::size_t position) {
 }
 
 }  // namespace
+
+void DrawShowParameters(PanelModel& model) {
+  // Their rows again, under ids of their own: the same controls as in the groups.
+  ImGui::PushID("show");
+  for (const char* name : kShowParameters) {
+    const int position = presets::FindParameter(model.Table(), name);
+    if (position >= 0) DrawParameterRow(model, static_cast<std::size_t>(position));
+  }
+  ImGui::PopID();
+}
 
 void DrawParameterWidgets(PanelModel& model) {
   for (const ParameterGroup& group : model.Groups()) {

@@ -9,6 +9,10 @@ namespace kiv::preview {
 // A parameter with keys gets a mark beside it, in kKeysMarkColour (RGBA).
 void DrawParameterWidgets(PanelModel& model);
 
+// The parameters moved most during a show, drawn at the top of the panel too.
+inline constexpr const char* kShowParameters[] = {"Mix", "Show"};
+void DrawShowParameters(PanelModel& model);
+
 inline constexpr float kKeysMarkColour[4] = {0.45f, 0.8f, 1.0f, 1.0f};
 
 }  // namespace kiv::preview

@@ -28,6 +28,11 @@ void PreviewApp::HandleKeys() {
         break;
       case Key::kFullscreen:
         window_->ToggleFullscreen();
+        // Fullscreen is for the picture alone; Tab brings the panel back.
+        panelShown_ = !window_->Fullscreen();
+        break;
+      case Key::kTogglePanel:
+        panelShown_ = !panelShown_;
         break;
       case Key::kRecord:
         ToggleRecording();
@@ -73,7 +78,10 @@ void PreviewApp::HandleRequests(const PanelRequests& requests) {
   if (requests.openInput) OpenInput(panel_.inputPath);
   if (requests.openDemo && OpenInput("")) panel_.inputPath.clear();
   if (requests.openWebcam) OpenInput(kDefaultWebcam);
-  if (requests.fullscreen) window_->ToggleFullscreen();
+  if (requests.fullscreen) {
+    window_->ToggleFullscreen();
+    panelShown_ = !window_->Fullscreen();
+  }
   if (requests.makeLighter && Lighter(lightness_)) SetLightness(*Lighter(lightness_));
   if (requests.declineLighter) {
     lighterOffered_ = false;
@@ -99,6 +107,7 @@ bool PreviewApp::OpenInput(const std::string& input, bool fromStart) {
   }
   for (const std::string& warning : feed->Warnings()) messages_.Warning(warning);
   feed_ = std::move(feed);
+  inputErrorsShown_.clear();
   feed_->Start(size.width, size.height);
   if (!chosen_.fps && feed_->Rate()) {
     transport_->SetRate(*feed_->Rate());
@@ -245,6 +254,7 @@ void PreviewApp::SavePreset() {
 void PreviewApp::CopyRenderCommand() {
   RenderCommandFacts facts;
   facts.program = RenderProgramPath();
+  facts.plugin = pluginNamed_;
   facts.input = feed_->Input();
   facts.inputIsWebcam = feed_->Live();
   facts_.renderCommand =
@@ -261,6 +271,7 @@ void PreviewApp::CopyRenderCommand() {
 void PreviewApp::ToggleRecording() {
   if (record_) {
     record_->Stop();
+    recordStopAsked_ = true;
     return;
   }
   // The panel's values and the render settings chosen, through the preset
@@ -279,14 +290,15 @@ void PreviewApp::ToggleRecording() {
     messages_.Warning("kiv-render cannot record a webcam: the recording renders the demo subject");
   }
   const std::vector<std::string> arguments =
-      RecordArguments(RenderProgramPath(), feed_->Live() ? "" : feed_->Input(), presetPath,
-                      panel_.recordSeconds, panel_.recordPath);
+      RecordArguments(RenderProgramPath(), feed_->Live() ? "" : feed_->Input(), pluginNamed_,
+                      presetPath, panel_.recordSeconds, panel_.recordPath);
   auto job = std::make_unique<RecordJob>();
   if (!job->Start(arguments, &error)) {
     messages_.Error("cannot record: " + error);
     return;
   }
   record_ = std::move(job);
+  recordStopAsked_ = false;
   recordOutput_ = panel_.recordPath;
   std::string command;
   for (const std::string& argument : arguments) command += (command.empty() ? "" : " ") + argument;
@@ -300,6 +312,8 @@ void PreviewApp::WatchRecording() {
   const std::string last = record_->LastLine();
   if (*code == 0) {
     messages_.Note("recorded " + recordOutput_ + (last.empty() ? "" : " (" + last + ")"));
+  } else if (*code == 130 && recordStopAsked_) {
+    messages_.Note("recording of " + recordOutput_ + " stopped; nothing written");
   } else if (*code == 130) {
     messages_.Warning("recording of " + recordOutput_ + " stopped; nothing written");
   } else {
@@ -321,10 +335,7 @@ bool PreviewApp::WriteScreenshot() {
     std::fprintf(stderr, "kiv-preview: error: cannot write the screenshot: %s\n", error.c_str());
     return false;
   }
-  const PictureLayout layout =
-      LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-                     shown_ ? shown_->width : render_->Width(),
-                     shown_ ? shown_->height : render_->Height(), panel_.sideBySide);
+  const PictureLayout layout = Layout();
   // Where the pictures are, so that scripts can find them in the screenshot.
   std::printf("kiv-preview: wrote %s (%dx%d); the plug-in's picture is at %d,%d %dx%d",
               options_.screenshot.c_str(), image.width, image.height, layout.output.x,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,11 +132,22 @@ render::Failure PreviewApp::Start() {
   std::string error;
   window_ = PreviewWindow::Open(windowSize.width, windowSize.height, "kiv-preview", &error);
   if (!window_) return render::Fail(render::ExitCode::kPlugin, error);
+  if (window_->ContentScale() != 1.0f) {
+    const WindowSize scaled =
+        WindowSizeFor(size.width, size.height, options_.sideBySide, PanelWidth());
+    window_->Resize(scaled.width, scaled.height);
+  }
   compositor_ = Compositor::Create(&error);
   if (!compositor_) return render::Fail(render::ExitCode::kRenderFailed, error);
   if (!feed_) return inputFailure;
 
-  if (options_.plugin.empty()) options_.plugin = DefaultPluginPath();
+  if (options_.plugin.empty()) {
+    options_.plugin = DefaultPluginPath();
+  } else {
+    // Handed on to kiv-render, which may run in another folder than the one it was named in.
+    std::error_code code;
+    pluginNamed_ = std::filesystem::absolute(options_.plugin, code).string();
+  }
   std::unique_ptr<RenderContext> renderContext = window_->CreateRenderContext(&error);
   if (!renderContext) return render::Fail(render::ExitCode::kPlugin, error);
   render::Failure failure;
@@ -189,6 +201,35 @@ void PreviewApp::SetTitle() {
   window_->SetTitle("kiv-preview: " + feed_->Describe() + " on " + window_->Renderer());
 }
 
+void PreviewApp::ShowScale(double scale) {
+  const long percent = std::lround(scale * 100.0);
+  const bool scaled = scale > 0.0 && std::abs(scale - 1.0) > 1e-9;
+  const std::string line = "shown at " + std::to_string(percent) + "% to fit the window";
+  if (scaled) facts_.statusLines.push_back(line);
+  // Said on the terminal too, once per change, as scripts read the terminal.
+  if (scaled && percent != shownPercent_) {
+    std::printf("kiv-preview: the picture is %s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  shownPercent_ = scaled ? percent : 100;
+}
+
+int PreviewApp::PanelWidth() const {
+  return panelShown_ ? static_cast<int>(std::lround(kPanelWidth * window_->ContentScale())) : 0;
+}
+
+int PreviewApp::PanelPixels() const {
+  const int width = std::max(window_->Width(), 1);
+  return static_cast<int>(
+      std::lround(static_cast<double>(PanelWidth()) * window_->FramebufferWidth() / width));
+}
+
+PictureLayout PreviewApp::Layout() const {
+  return LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), PanelPixels(),
+                        shown_ ? shown_->width : render_->Width(),
+                        shown_ ? shown_->height : render_->Height(), panel_.sideBySide);
+}
+
 bool PreviewApp::Ended() const {
   return options_.frames && render_->DrawsDone() >= *options_.frames;
 }
@@ -196,11 +237,16 @@ bool PreviewApp::Ended() const {
 void PreviewApp::Loop() {
   double lastFrame = SteadySeconds();
   while (!window_->ShouldClose()) {
-    const bool busy =
-        transport_->Playing() || model_->HasChanges() || options_.frames || render_->Drawing();
+    // A finished frame still on the GPU is looked for again soon.
+    const bool frameDue = render_->Frames().FramesFinished() != (shown_ ? shown_->serial : 0);
+    const bool busy = transport_->Playing() || model_->HasChanges() || options_.frames ||
+                      render_->Drawing() || frameDue;
     const double untilNext = lastFrame + kWindowFrameSeconds - SteadySeconds();
     window_->PollEvents(busy ? std::max(untilNext, 0.0) : kIdleWaitSeconds);
     HandleKeys();
+    // Quit leaves at once: one more window frame could wait for the plug-in's
+    // GL work in the driver.
+    if (window_->ShouldClose()) break;
     HandleDrops();
     const double now = SteadySeconds();
     lastFrame = now;
@@ -222,35 +268,43 @@ void PreviewApp::Loop() {
     if (options_.frames && render_->DrawFailed()) {
       exitCode_ = static_cast<int>(render::ExitCode::kRenderFailed);
     }
-    for (const std::string& error : feed_->TakeErrors()) messages_.Error(error);
+    for (const std::string& error : feed_->TakeErrors()) {
+      if (inputErrorsShown_.insert(error).second) messages_.Error(error);
+    }
     WatchPace(now);
     WatchRecording();
     UpdateFacts(now);
 
-    const int width = shown_ ? shown_->width : render_->Width();
-    const int height = shown_ ? shown_->height : render_->Height();
-    const PictureLayout layout =
-        LayOutPictures(window_->FramebufferWidth(), window_->FramebufferHeight(), kPanelWidth,
-                       width, height, panel_.sideBySide);
+    const PictureLayout layout = Layout();
+    ShowScale(layout.scale);
     compositor_->Draw(layout, window_->FramebufferWidth(), window_->FramebufferHeight(),
                       shown_ ? shown_->texture : 0, panel_.sideBySide ? ShownInputTexture() : 0,
                       panel_.background);
     window_->BeginFrame();
-    const PanelRequests requests =
-        DrawPanel(static_cast<float>(window_->Width() - kPanelWidth),
-                  static_cast<float>(kPanelWidth), static_cast<float>(window_->Height()),
-                  model_.get(), transport_.get(), &panel_, &messages_, facts_);
+    PanelRequests requests;
+    if (panelShown_) {
+      requests = DrawPanel(static_cast<float>(window_->Width() - PanelWidth()),
+                           static_cast<float>(PanelWidth()), static_cast<float>(window_->Height()),
+                           model_.get(), transport_.get(), &panel_, &messages_, facts_);
+    }
     window_->EndFrame();
     HandleRequests(requests);
     windowRate_.Add(now);
     ++windowFrames_;
 
-    if (Ended() && ++windowFramesSinceEnd_ > kSettleFrames) {
+    // The last frame may still be on the GPU after the plug-in has drawn it:
+    // the end waits until the window shows it.
+    const bool showingLast = shown_ && shown_->serial == render_->Frames().FramesFinished();
+    if (Ended() && (showingLast || render_->DrawFailed()) &&
+        ++windowFramesSinceEnd_ > kSettleFrames) {
       if (!options_.screenshot.empty() && !WriteScreenshot()) exitCode_ = 5;
       window_->RequestClose();
     }
     window_->Swap();
   }
+  // The plug-in may still be drawing a frame, and tearing it down takes time
+  // at large sizes: the window goes first, so quitting looks instant.
+  window_->Hide();
   PrintSummary(SteadySeconds());
 }
 
@@ -258,7 +312,7 @@ void PreviewApp::WatchPace(double now) {
   const bool realTime =
       transport_->Playing() && transport_->Mode() == ClockMode::kRealTime && !options_.frames;
   if (!slowWatch_.Update(now, pluginRate_.PerSecond(now), realTime)) return;
-  if (!Lighter(lightness_)) return;
+  if (!Lighter(lightness_) || !LighterHelps(*Lighter(lightness_))) return;
   if (options_.lighten) {
     SetLightness(*Lighter(lightness_));
   } else if (!lighterOffered_ && !lighterDeclined_) {
@@ -278,6 +332,19 @@ void PreviewApp::SetLightness(Lightness lightness) {
   SendRenderScale();
   transport_->Redraw();
   messages_.Note(lightness_ == Lightness::kFull ? "full preview again" : LightnessLine());
+}
+
+bool PreviewApp::LighterHelps(Lightness lightness) const {
+  if (lightness == Lightness::kFull) return false;
+  if (lightness == Lightness::kHalfSize) {
+    const presets::FrameSize full =
+        chosen_.size.value_or(presets::FrameSize{feed_->Width(), feed_->Height()});
+    return full.width > 1 || full.height > 1;
+  }
+  const int position = presets::FindParameter(model_->Table(), "Render_Scale");
+  if (position < 0) return false;
+  const host::ParameterInfo& info = model_->Table()[static_cast<std::size_t>(position)];
+  return std::find(info.labels.begin(), info.labels.end(), "50%") != info.labels.end();
 }
 
 void PreviewApp::SendRenderScale() {

@@ -5,6 +5,7 @@
 // render thread and shows the newest frame the thread has finished.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "tools/ffglhost/gl_resources.h"
@@ -12,6 +13,7 @@
 #include "tools/preview/compositor.h"
 #include "tools/preview/frame_rate_meter.h"
 #include "tools/preview/input_feed.h"
+#include "tools/preview/layout.h"
 #include "tools/preview/lighter_preview.h"
 #include "tools/preview/messages.h"
 #include "tools/preview/panel_model.h"
@@ -50,11 +52,22 @@ class PreviewApp {
   void UpdateFacts(double now);
   void SetTitle();
   bool Ended() const;
+  // The panel's width in screen coordinates, and in the framebuffer's pixels;
+  // 0 while it is hidden.
+  int PanelWidth() const;
+  int PanelPixels() const;
+  PictureLayout Layout() const;
+  // The status says the scale the picture is shown at, unless it is 1:1.
+  void ShowScale(double scale);
 
   // `fromStart`: a new input plays from its beginning; else the clock stays.
   bool OpenInput(const std::string& input, bool fromStart = true);
   void WatchPace(double now);
   void SetLightness(Lightness lightness);
+  // Whether `lightness` draws less than the preview does now: half of a 1 x 1
+  // picture is the same picture, and a plug-in without Render_Scale 50% has
+  // no scale to halve.
+  bool LighterHelps(Lightness lightness) const;
   void SendRenderScale();
   std::string LightnessLine() const;
   void LoadPresetFile(const std::string& path);
@@ -81,6 +94,8 @@ class PreviewApp {
   // Render settings the user chose (command line, presets, panel), handed on
   // by "Save preset" and "Copy render command".
   presets::RenderSettings chosen_;
+  // --plugin, for kiv-render to draw the same; empty: the bundled one, kiv-render's own.
+  std::string pluginNamed_;
   Messages messages_;
   std::unique_ptr<StageTimesTap> tap_;
   bool stageTimesOn_ = false;
@@ -94,6 +109,8 @@ class PreviewApp {
   std::shared_ptr<InputFeed> feed_;
   std::unique_ptr<Transport> transport_;
   PanelState panel_;
+  bool panelShown_ = true;  // fullscreen hides it; Tab shows or hides it
+  long shownPercent_ = 100;
   PanelFacts facts_;
   Lightness lightness_ = Lightness::kFull;
   SlowPreviewWatch slowWatch_;
@@ -101,9 +118,13 @@ class PreviewApp {
   bool lighterDeclined_ = false;  // "Keep it": not offered again
   FrameRateMeter pluginRate_;
   FrameRateMeter windowRate_;
-  std::string fatal_;  // the preview could not start: shown until the window closes
+  std::string fatal_;                  // the preview could not start: shown until the window closes
   std::unique_ptr<RecordJob> record_;  // kiv-render in the background
   std::string recordOutput_;
+  bool recordStopAsked_ = false;  // the user stopped the recording: no warning for it
+  // Input errors already shown for the input playing: a broken clip says so
+  // once, not at every pass.
+  std::set<std::string> inputErrorsShown_;
   std::optional<ShownFrame> shown_;
   std::shared_ptr<const render::Image> shownInputPicture_;
   std::int64_t windowFrames_ = 0;

@@ -37,6 +37,9 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
       "Keys: space play/pause, left/right step a frame, F fullscreen, Esc quit.",
       "kiv-preview"};
   presets::SetUpParser(app, KIV_VERSION);
+  app.footer(
+      "The window fits the screen: a picture larger than its room is shown scaled, and the\n"
+      "panel says by how much. Fullscreen shows the picture alone; Tab shows or hides the panel.");
   presets::SharedOptions shared(
       {"kiv-render --list-looks", "Set a parameter by name or display name; options by label",
        "Size the plug-in renders at (default: the input's; demo 960x540)",
@@ -156,7 +159,6 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
     // A run that ends by itself repeats: every frame is drawn, at the renderer's times.
     if (parsed.clock == ClockMode::kRealTime)
       return fail("--frames draws frame by frame: it cannot go with --clock real");
-    if (parsed.paused) return fail("--frames plays its frames: it cannot go with --paused");
     parsed.clock = ClockMode::kFrameByFrame;
   }
   if (!presets::SharedOptions::CheckAssignments(parsed.assignments, &error)) return fail(error);

@@ -1,5 +1,9 @@
 #include "tools/preview/preview_window.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_context.h"
 #define GLFW_INCLUDE_NONE
@@ -34,6 +38,25 @@ class HiddenWindowContext final : public RenderContext {
   GLFWwindow* window_;
 };
 
+// The panel's font, from Debian's fonts-dejavu-core, and its size at content scale 1.
+constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr float kPanelFontPixels = 15.0f;
+
+// The part of the primary monitor windows may use (the screen less task bars
+// and docks); the whole screen when the window manager does not say.
+struct WorkArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::optional<WorkArea> PrimaryWorkArea() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  if (monitor == nullptr) return std::nullopt;
+  WorkArea area;
+  glfwGetMonitorWorkarea(monitor, &area.x, &area.y, &area.width, &area.height);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return area;
+}
+
 void SetContextHints() {
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
@@ -65,6 +88,16 @@ std::unique_ptr<PreviewWindow> PreviewWindow::Open(int width, int height, const 
     return nullptr;
   }
   std::unique_ptr<PreviewWindow> result(new PreviewWindow());
+  const std::optional<WorkArea> area = PrimaryWorkArea();
+  if (area) {
+    width = std::min(width, area->width);
+    height = std::min(height, area->height);
+  }
+  if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+    float scaleY = 1.0f;
+    glfwGetMonitorContentScale(monitor, &result->contentScale_, &scaleY);
+    if (!(result->contentScale_ > 0.0f)) result->contentScale_ = 1.0f;
+  }
   SetContextHints();
   result->window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
   if (result->window_ == nullptr) {
@@ -87,6 +120,11 @@ std::unique_ptr<PreviewWindow> PreviewWindow::Open(int width, int height, const 
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the panel is laid out by the preview, nothing to remember
   ImGui::StyleColorsDark();
+  ImGui::GetStyle().ScaleAllSizes(result->contentScale_);
+  std::error_code code;
+  if (std::filesystem::exists(kPanelFont, code)) {
+    io.Fonts->AddFontFromFileTTF(kPanelFont, kPanelFontPixels * result->contentScale_);
+  }
   if (!ImGui_ImplGlfw_InitForOpenGL(result->window_, true) ||
       !ImGui_ImplOpenGL3_Init("#version 410 core")) {
     *error = "Dear ImGui could not start on the window";
@@ -125,6 +163,9 @@ void PreviewWindow::OnKey(GLFWwindow* window, int key, int, int action, int) {
     case GLFW_KEY_F:
       if (!repeat) self->keys_.push_back(Key::kFullscreen);
       break;
+    case GLFW_KEY_TAB:
+      if (!repeat) self->keys_.push_back(Key::kTogglePanel);
+      break;
     case GLFW_KEY_R:
       if (!repeat) self->keys_.push_back(Key::kRecord);
       break;
@@ -147,6 +188,8 @@ void PreviewWindow::OnDrop(GLFWwindow* window, int count, const char** paths) {
 bool PreviewWindow::ShouldClose() const { return glfwWindowShouldClose(window_) == GLFW_TRUE; }
 
 void PreviewWindow::RequestClose() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+
+void PreviewWindow::Hide() { glfwHideWindow(window_); }
 
 void PreviewWindow::PollEvents(double waitSeconds) {
   if (waitSeconds > 0.0) {
@@ -216,6 +259,15 @@ int PreviewWindow::Height() const {
   int width = 0, height = 0;
   glfwGetWindowSize(window_, &width, &height);
   return height;
+}
+
+void PreviewWindow::Resize(int width, int height) {
+  if (fullscreen_) return;
+  if (const std::optional<WorkArea> area = PrimaryWorkArea()) {
+    width = std::min(width, area->width);
+    height = std::min(height, area->height);
+  }
+  glfwSetWindowSize(window_, width, height);
 }
 
 void PreviewWindow::ToggleFullscreen() {

@@ -12,13 +12,15 @@ struct GLFWwindow;
 
 namespace kiv::preview {
 
-enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kRecord, kQuit };
+enum class Key { kPlayPause, kStepBack, kStepForward, kFullscreen, kTogglePanel, kRecord, kQuit };
 
 class PreviewWindow {
  public:
-  // Opens the window, makes its context current, loads the host's GL entry
-  // points and starts Dear ImGui with its GLFW and OpenGL 3 back ends. Null
-  // with `error` when there is no display or no 4.1 core context.
+  // Opens the window, at most as large as the monitor's work area, makes its
+  // context current, loads the host's GL entry points and starts Dear ImGui
+  // with its GLFW and OpenGL 3 back ends, in DejaVu Sans at the monitor's
+  // content scale when the system has the font. Null with `error` when there
+  // is no display or no 4.1 core context.
   static std::unique_ptr<PreviewWindow> Open(int width, int height, const std::string& title,
                                              std::string* error);
   ~PreviewWindow();
@@ -31,6 +33,8 @@ class PreviewWindow {
 
   bool ShouldClose() const;
   void RequestClose();
+  // Off the screen at once; the context stays for the teardown behind it.
+  void Hide();
   // Handles pending events; with `waitSeconds` > 0 first waits that long at
   // most for one (the preview sleeps while nothing moves).
   void PollEvents(double waitSeconds);
@@ -48,7 +52,13 @@ class PreviewWindow {
   int FramebufferHeight() const;
   int Width() const;  // in screen coordinates, as Dear ImGui lays out
   int Height() const;
+  // Asks for width x height in screen coordinates, kept within the work area.
+  void Resize(int width, int height);
   void ToggleFullscreen();
+  bool Fullscreen() const { return fullscreen_; }
+  // The monitor's content scale (1 on an ordinary screen, 2 on most HiDPI
+  // ones): the panel's sizes are multiplied by it.
+  float ContentScale() const { return contentScale_; }
   void SetTitle(const std::string& title);
   void SetClipboard(const std::string& text);
   // GL_RENDERER of the context: "llvmpipe (LLVM 15.0.6, 256 bits)".
@@ -62,6 +72,7 @@ class PreviewWindow {
   GLFWwindow* window_ = nullptr;
   bool imguiStarted_ = false;
   bool fullscreen_ = false;
+  float contentScale_ = 1.0f;
   int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;
   std::vector<Key> keys_;
   std::vector<std::string> dropped_;

@@ -136,10 +136,11 @@ void RecordJob::Stop() {
 }
 
 std::vector<std::string> RecordArguments(const std::string& program, const std::string& input,
-                                         const std::string& presetPath, float seconds,
-                                         const std::string& output) {
+                                         const std::string& plugin, const std::string& presetPath,
+                                         float seconds, const std::string& output) {
   std::vector<std::string> arguments = {program};
   if (!input.empty()) arguments.push_back(input);
+  if (!plugin.empty()) arguments.insert(arguments.end(), {"--plugin", plugin});
   arguments.insert(arguments.end(), {"--preset", presetPath, "--duration",
                                      presets::FormatFloat(seconds), "-o", output});
   return arguments;

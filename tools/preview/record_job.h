@@ -48,9 +48,10 @@ class RecordJob {
 };
 
 // kiv-render's arguments for a recording: `input` (empty: the demo subject)
-// through the preset file at `presetPath`, `seconds` long, to `output`.
+// drawn by `plugin` (empty: kiv-render's own) through the preset file at
+// `presetPath`, `seconds` long, to `output`.
 std::vector<std::string> RecordArguments(const std::string& program, const std::string& input,
-                                         const std::string& presetPath, float seconds,
-                                         const std::string& output);
+                                         const std::string& plugin, const std::string& presetPath,
+                                         float seconds, const std::string& output);
 
 }  // namespace kiv::preview

@@ -27,6 +27,10 @@ std::string RenderCommandLine(const RenderCommandFacts& facts, const presets::Pa
     // A file whose name starts with a dash would read as an option.
     arguments.push_back(facts.input[0] == '-' ? "./" + facts.input : facts.input);
   }
+  if (!facts.plugin.empty()) {
+    arguments.push_back("--plugin");
+    arguments.push_back(facts.plugin);
+  }
   for (std::string& argument : presets::RenderArguments(table, values, chosen, keys))
     arguments.push_back(std::move(argument));
   arguments.push_back("-o");

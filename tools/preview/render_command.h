@@ -11,13 +11,14 @@ namespace kiv::preview {
 
 struct RenderCommandFacts {
   std::string program = "kiv-render";  // as the user can run it
+  std::string plugin;                  // the plug-in shown; empty: kiv-render's own
   std::string input;                   // empty: the demo subject
   bool inputIsWebcam = false;          // kiv-render reads files only: left out
   std::string output;                  // empty: DefaultRenderOutput(input)
 };
 
-// One line for a POSIX shell: the program, the input, a --set for every value
-// off its default, the render settings chosen, and -o.
+// One line for a POSIX shell: the program, the input, the plug-in, a --set for
+// every value off its default, the render settings chosen, and -o.
 std::string RenderCommandLine(const RenderCommandFacts& facts, const presets::ParameterTable& table,
                               const std::vector<float>& values,
                               const presets::RenderSettings& chosen,

@@ -25,6 +25,11 @@ std::int64_t Transport::FrameIndex() const {
 }
 
 std::optional<double> Transport::Tick(double wallSeconds) {
+  if (!stepsDue_.empty()) {
+    const double seconds = stepsDue_.front();
+    stepsDue_.pop_front();
+    return seconds;
+  }
   if (!playing_) {
     if (!redraw_) return std::nullopt;
     redraw_ = false;
@@ -56,8 +61,19 @@ void Transport::Pause() {
 
 void Transport::Step(int frames) {
   Pause();
-  index_ = std::max<std::int64_t>(0, FrameIndex() + frames);
+  const std::int64_t from = FrameIndex();
+  index_ = std::max<std::int64_t>(0, from + frames);
   seconds_ = IndexSeconds(index_);
+  if (mode_ == ClockMode::kFrameByFrame && frames > 0) {
+    // The frame stood on is still to be drawn when nothing has drawn it yet.
+    if (redraw_) stepsDue_.push_back(IndexSeconds(from));
+    for (std::int64_t index = from + 1; index <= index_; ++index) {
+      stepsDue_.push_back(IndexSeconds(index));
+    }
+    redraw_ = false;
+    return;
+  }
+  stepsDue_.clear();
   redraw_ = true;
 }
 
@@ -66,6 +82,7 @@ void Transport::Scrub(double seconds) {
   index_ = NearestIndex(seconds);
   seconds_ = mode_ == ClockMode::kFrameByFrame ? IndexSeconds(index_) : seconds;
   lastWall_.reset();
+  stepsDue_.clear();
   redraw_ = true;
 }
 
@@ -75,6 +92,7 @@ void Transport::SetMode(ClockMode mode) {
   index_ = NearestIndex(seconds_);
   if (mode_ == ClockMode::kFrameByFrame) seconds_ = IndexSeconds(index_);
   lastWall_.reset();
+  stepsDue_.clear();
   redraw_ = true;
 }
 
@@ -84,6 +102,7 @@ void Transport::SetRate(presets::FrameRate rate) {
   rate_ = rate;
   index_ = NearestIndex(seconds);
   if (mode_ == ClockMode::kFrameByFrame) seconds_ = IndexSeconds(index_);
+  stepsDue_.clear();
   redraw_ = true;
 }
 

@@ -8,6 +8,7 @@
 // index / rate exactly as kiv-render computes it, so a preview frame and a
 // rendered frame of the same index are the same picture.
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "tools/presets/render_values.h"
@@ -30,7 +31,10 @@ class Transport {
   void TogglePlay() { playing_ ? Pause() : Play(); }
   bool Playing() const { return playing_; }
 
-  // Pauses and moves by whole frames at the rate, never before 0.
+  // Pauses and moves by whole frames at the rate, never before 0. Frame by
+  // frame, a step forward draws every frame it passes, one Tick each, in
+  // order: the effect carries state from frame to frame, so a skipped frame
+  // would change every one after it.
   void Step(int frames);
   // Moves to `seconds` (at least 0); frame by frame, to the nearest frame.
   void Scrub(double seconds);
@@ -57,6 +61,7 @@ class Transport {
   std::int64_t index_ = 0;  // frame by frame: seconds_ == IndexSeconds(index_)
   double seconds_ = 0.0;
   std::optional<double> lastWall_;  // real time: the wall clock at the last Tick
+  std::deque<double> stepsDue_;     // frame by frame: stepped frames not drawn yet
 };
 
 }  // namespace kiv::preview
