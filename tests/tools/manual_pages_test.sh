@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The man pages: every page renders at 80 columns without a warning from man (groff), has a
-# NAME line whatis can read and the sections of its kind, and each tool's page describes
-# every option its --help lists, in its OPTIONS section.
+# The man pages: every page renders at 80 columns without a warning from man (groff) and
+# with no Markdown left as text, has a NAME line whatis can read and the sections of its
+# kind, and each tool's page describes every option its --help lists, in its OPTIONS section.
 #
 #   manual_pages_test.sh <man dir of the build> <work dir> <tool> ...
 source "$(dirname "$0")/check_lib.sh"
@@ -19,6 +19,10 @@ for page in "${pages[@]}"; do
   MANWIDTH=80 MAN_KEEP_FORMATTING= man --warnings -l "$page" >"$name.txt" 2>"$name.err" ||
     fail "man cannot show $name: $(cat "$name.err")"
   [[ -s $name.err ]] && fail "man warns on $name: $(cat "$name.err")"
+  # Emphasis lowdown left as text: with intraword emphasis off, a "[", "|" or "=" just
+  # before it must be escaped in the source.
+  leftover=$(grep -E '\*\*|(^|[^[:alnum:]/])\*[[:alpha:]][^* ]*\*' "$name.txt")
+  [[ -n $leftover ]] && fail "$name shows Markdown as text: $leftover"
   whatis=$(lexgrog "$page" 2>&1) || fail "lexgrog cannot read the NAME of $name: $whatis"
   [[ $whatis == *"\"${name%.*} - "* ]] || fail "the NAME line of $name is not '${name%.*} - ...': $whatis"
   headings=(NAME SYNOPSIS DESCRIPTION EXAMPLES "SEE ALSO")
