@@ -23,11 +23,13 @@ const float DCAM = 2.0;
 void main()
 {
     ivec2 texel = ivec2( int( gl_FragCoord.x ), 0 );
-    float life = texelFetch( s1Tex, texel, 0 ).x;
+    vec4 S1 = texelFetch( s1Tex, texel, 0 );
+    float life = S1.x;
     vec4 S0 = texelFetch( s0Tex, texel, 0 );
     vec4 S2 = texelFetch( s2Tex, texel, 0 );
+    vec4 S3 = texelFetch( s3Tex, texel, 0 );
     float size = S2.x;
-    float z = texelFetch( s3Tex, texel, 0 ).x;
+    float z = S3.x;
     vec2 pos = S0.xy;
     vec2 vel = S0.zw;
 
@@ -60,9 +62,15 @@ void main()
     // past 1.75 the render skips them. |lf| is at least |dp| / sz; the motion blur shortens
     // dp along the travel by at most 1 + blurLen, and the flutter moves it by |fl|. The
     // values are the render's, from the same formulas.
+    //
+    // An angle or a tilt that is not finite makes the render's shape a value that is not a
+    // number over its whole reach, and that is composited: no bound then. The test reads
+    // the exponent bits, which no optimiser folds on the assumption that floats are finite.
     float visible = 1e30;
     bool knownShape = mShape == 0 || mShape == 1 || mShape == 2 || mShape == 7;
-    if ( knownShape && mQuant <= 0.5 )
+    const uint EXPONENT = 0x7f800000u;
+    bool turnFinite = ( floatBitsToUint( S1.z ) & EXPONENT ) != EXPONENT && ( floatBitsToUint( S3.z ) & EXPONENT ) != EXPONENT;
+    if ( knownShape && mQuant <= 0.5 && turnFinite )
     {
         float age = ( 1.0 - life ) * mLife;
         float ph = S2.y;

@@ -172,8 +172,12 @@ void addPiece( int i )
     float ang = S1.z + ( mFlutW > 0.0 ? 0.7 * sin( mFlutW * age + ph * 1.3 ) : 0.0 );
     float tilt = S3.z + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
     float ct = cos( tilt );
-    // Foreshortened when seen edge-on; leaves stay mostly face-on.
-    float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
+    // Foreshortened when seen edge-on; leaves stay mostly face-on. The cosine of a tilt that
+    // is not finite is not a number, of which max() may return either operand: the floor
+    // then, found by the bits, which no optimiser folds on the assumption of finite floats.
+    float foreFloor = mShape == 2 ? 0.38 : 0.2;
+    bool edgeKnown = ( floatBitsToUint( ct ) & 0x7fffffffu ) <= 0x7f800000u;
+    float fore = edgeKnown ? max( abs( ct ), foreFloor ) : foreFloor;
 
     float ca = cos( ang );
     float sa = sin( ang );

@@ -193,21 +193,48 @@ TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
   for (const Frame& f : frames) EXPECT_EQ(BitsDiffering(bench, f), 0) << f.name;
 }
 
-// State that is not a number or infinite draws as the full loop draws it.
+// State that is not a number or infinite draws as the full loop draws it: each field on one
+// piece of a busy frame of every shape with a bound on where it shows, and an angle or tilt
+// alone on a piece near the floor.
 TEST(DebrisPieceList, NonFiniteStateMatchesTheFullLoop) {
   DebrisBench bench;
   ASSERT_TRUE(bench.Ready());
   const float nan = std::nanf(""), inf = INFINITY;
-  Frame f{"non-finite"};
-  f.pieces = BusyPieces(kiv::DebrisMaterials()[kiv::test::kFragment], 9u);
-  f.material = kiv::test::kFragment;
-  f.pieces[0].life = nan;
-  f.pieces[1].pos = {nan, 0.5f};
-  f.pieces[2].size = inf;
-  f.pieces[3].z = nan;
-  f.pieces[4].vel = {inf, 0.0f};
-  f.pieces[5].pos = {0.5f, -inf};
-  EXPECT_EQ(BitsDiffering(bench, f), 0);
+  std::vector<Frame> frames;
+  for (int material :
+       {kiv::test::kFragment, kiv::test::kSolid, kiv::test::kLeafPaper, kiv::test::kSandDust}) {
+    Frame f{std::string("busy ") + kMaterialNames[material]};
+    f.material = material;
+    f.pieces = BusyPieces(kiv::DebrisMaterials()[material], 9u);
+    f.pieces[0].life = nan;
+    f.pieces[1].pos = {nan, 0.5f};
+    f.pieces[2].size = inf;
+    f.pieces[3].z = nan;
+    f.pieces[4].vel = {inf, 0.0f};
+    f.pieces[5].pos = {0.5f, -inf};
+    f.pieces[6].ang = nan;
+    f.pieces[7].ang = inf;
+    f.pieces[8].ang = -inf;
+    f.pieces[9].tilt = nan;
+    f.pieces[10].tilt = inf;
+    f.pieces[12].tilt = -inf;
+    frames.push_back(f);
+  }
+  for (const float value : {nan, inf, -inf}) {
+    for (const bool angle : {true, false}) {
+      Frame f{std::string(angle ? "angle " : "tilt ") + std::to_string(value)};
+      f.material = kiv::test::kFragment;
+      f.width = f.pictureWidth = 160;
+      f.height = f.pictureHeight = 96;
+      Piece& p = f.pieces[0];
+      p = LivePiece({0.45f, 0.05f}, 0.051f, 0.0f);
+      p.vel = {0.8f, -0.3f};
+      p.life = 0.4f;
+      (angle ? p.ang : p.tilt) = value;
+      frames.push_back(f);
+    }
+  }
+  for (const Frame& f : frames) EXPECT_EQ(BitsDiffering(bench, f), 0) << f.name;
 }
 
 }  // namespace
