@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "obs/obs_runtime.h"
+#include "tools/ffglhost/beat_clock.h"
 #include "tools/ffglhost/gl_context.h"
 #include "tools/ffglhost/gl_resources.h"
 #include "tools/ffglhost/plugin_instance.h"
