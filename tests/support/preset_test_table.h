@@ -7,10 +7,10 @@ namespace kiv::test {
 
 inline presets::ParameterTable PresetTestTable() {
   presets::ParameterTable table(3);
-  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
-  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}};
+  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}, {}};
+  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}, {}};
   table[2] = {2,    "Material", "Material", ffgl::kTypeOption,
-              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}};
+              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}, {}};
   return table;
 }
 

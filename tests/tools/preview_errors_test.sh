@@ -35,7 +35,7 @@ check_case "missing input" 3 "input 'nowhere.png' does not exist" window nowhere
 check_case "unreadable input" 3 "cannot read 'bad.mov'" window bad.mov --frames 1
 check_case "unknown parameter" 2 "unknown parameter 'Stripz'" window "${small[@]}" --set Stripz=3
 # kiv-preview has no --list-params: its message names the parameters it offers.
-grep -qF "the preview's parameters are: Strips, Tear," err.txt || fail "unknown parameter: its names are not listed: $(cat err.txt)"
+grep -qF "unknown parameter 'Stripz'; the preview's parameters are: Strips, Tear," err.txt || fail "unknown parameter: its names are not listed: $(cat err.txt)"
 grep -qF -- "--list-params" err.txt && fail "unknown parameter: the message points at kiv-render's --list-params"
 check_case "unknown parameter in a preset" 2 "unknown.json:1: unknown parameter 'Stripz'" window \
   "${small[@]}" --preset unknown.json

@@ -77,6 +77,7 @@ grep -aq 'crf=30.0' again.mp4 || fail "the preset's crf did not reach x265"
 "$MEDIA" clip sound.mp4 0.4 aac || fail "making the clip with sound"
 "$KIV_RENDER" sound.mp4 -o sound.webm 2>log.txt || fail "webm with audio: $(cat log.txt)"
 [[ $(probe_value sound.webm audio codec) == vorbis ]] || fail "sound.webm has no Vorbis audio"
+grep -qF "sound.webm (VP9 with alpha and audio)" log.txt || fail "the summary of sound.webm: $(cat log.txt)"
 near "$(probe_value sound.webm audio seconds)" 0.4 0.03 || fail "sound.webm's audio is not 0.4 s long"
 
 # Codecs that do not fit the file are refused before anything is rendered.

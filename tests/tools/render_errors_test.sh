@@ -38,6 +38,11 @@ check_case "bad pattern" 2 "bad frame pattern 'f_%s.png'" '' "${small[@]}" -o 'f
 check_case "no output" 2 "no output: give -o OUTPUT" '' "${small[@]}"
 check_case "unknown option" 2 "--colour" out.mov "${small[@]}" --colour red -o out.mov
 check_case "bad size" 2 "bad --size '160by90'" out.mov --size 160by90 -o out.mov
+# What contradicts itself is refused, not settled by keeping the last.
+check_case "two codecs for one container" 2 "--codec h265 and --codec h264 are both for .mp4 outputs" \
+  out.mp4 "${small[@]}" --codec h265 --codec h264 -o out.mp4
+check_case "a parameter set twice" 2 "bad --set 'tear=0.9': Tear is already set by --set 'Tear=0.2'" \
+  out.mov "${small[@]}" --set Tear=0.2 --set tear=0.9 -o out.mov
 check_case "hexadecimal value" 2 "bad value '0x10' for Tear" out.mov "${small[@]}" --set Tear=0x10 -o out.mov
 check_case "exponent value" 2 "bad value '1e308' for Tear" out.mov "${small[@]}" --set Tear=1e308 -o out.mov
 check_case "bad --loop" 2 "bad --loop: give the cross-fade in seconds" out.mov "${small[@]}" --loop 0 -o out.mov

@@ -82,5 +82,15 @@ done
   fail "--key out of range: $(cat err.txt)"
 "$KIV_RENDER" "${demo[@]}" --key "Mix=0:0,1:1:smoth" -o bad.png 2>err.txt
 [[ $? -eq 2 ]] && grep -qF "unknown interpolation 'smoth'" err.txt || fail "--key bad interpolation: $(cat err.txt)"
+# An interpolation shapes the way out of its key: on the last key it would do
+# nothing, and the message gives the keys it most likely meant.
+"$KIV_RENDER" "${demo[@]}" --key "Mix=0:0,1:1:smooth" -o bad.png 2>err.txt
+[[ $? -eq 2 ]] && grep -qF "put it on the key before: 0:0:smooth, 1:1" err.txt ||
+  fail "--key with an interpolation on its last key: $(cat err.txt)"
+# One --key per parameter, under any of its names.
+"$KIV_RENDER" "${demo[@]}" --key "Mix=0:0,1:1" --key "mix=2:1,3:0" -o bad.png 2>err.txt
+[[ $? -eq 2 ]] && grep -qF "Mix already has keys from --key 'Mix=0:0, 1:1'" err.txt ||
+  fail "two --key for one parameter: $(cat err.txt)"
+[[ ! -e bad.png ]] || fail "bad.png was written"
 
 finish

@@ -43,7 +43,8 @@ TEST(PresetsKeyframesTest, ValuesBetweenAndAroundTheKeys) {
       {"hold, then the next key's value", "Strips=0:2:hold, 4:6", 4.0, 6.0f},
       {"each key its own way", "Strips=0:2:hold, 1:4, 3:8", 2.0, 6.0f},
       {"a single key holds throughout", "Strips=2:5", 0.0, 5.0f},
-      {"options always hold", "Material=0:None:linear, 2:Leaf Paper", 1.9, 0.0f},
+      {"options always hold", "Material=0:None, 2:Leaf Paper", 1.9, 0.0f},
+      {"an option's :hold says so again", "Material=0:None:hold, 2:Leaf Paper", 1.9, 0.0f},
       {"options by label", "Material=0:None, 2:Leaf Paper", 2.0, 2.0f},
       {"display names", "Motion Sens=0:0, 1:1", 0.25, 0.25f},
   };
@@ -97,6 +98,16 @@ TEST(PresetsKeyframesTest, RefusesKeysOfTheWrongForm) {
       {"Strips=1e3:1", "bad time in key '1e3:1'"},
       {"Strips=1:", "bad key '1:'"},
       {"Strips=1:4:smoth", "unknown interpolation 'smoth' in key '1:4:smoth'"},
+      // An interpolation shapes the way on to the next key: after the last there is none.
+      {"Strips=0:2, 2:6:smooth",
+       "':smooth' on the last key (2:6:smooth) does nothing: an interpolation shapes the way "
+       "from its key to the next; to shape the way into 2:6, put it on the key before: "
+       "0:2:smooth, 2:6"},
+      {"Strips=0:2, 4b:6:linear", "':linear' on the last key (4b:6:linear) does nothing"},
+      {"Strips=0:2:hold, 2:6:smooth",
+       "':smooth' on the last key (2:6:smooth) does nothing: an interpolation shapes the way "
+       "from its key to the next; leave it out"},
+      {"Strips=0:2:hold", "':hold' on the last key (0:2:hold) does nothing"},
   };
   for (const Case& c : cases) {
     ParameterKeys keys;
@@ -121,6 +132,10 @@ TEST(PresetsKeyframesTest, BadKeysInAPresetNameTheFileAndLine) {
       {R"("Stripz": "0:2")", "p.json:4: unknown parameter 'Stripz'"},
       {R"("Material": "0:Leaf")", "p.json:4: unknown label 'Leaf' for Material"},
       {R"("Material": "0:7")", "p.json:4: key at 0 s: Material = 7 is not one of its options"},
+      {R"("Material": "0:None, 1b:Auto:smooth, 2:Leaf Paper")",
+       "p.json:4: ':smooth' on the key 1b:Auto:smooth does nothing: Material takes labels, and "
+       "each holds until the next key; leave it out"},
+      {R"("Material": "0:None:linear, 2:Leaf Paper")", "p.json:4: ':linear' on the key 0:None"},
   };
   for (const Case& c : cases) {
     const std::string text = "{\n  \"parameters\": {\"Strips\": 3},\n  \"keys\": {\n    " +
@@ -138,6 +153,10 @@ TEST(PresetsKeyframesTest, BadKeysInAPresetNameTheFileAndLine) {
   std::string error;
   EXPECT_FALSE(ParsePreset("{\"keys\": {\n\"Strips\": \"0:1:smoth\"}}", "q.json", &preset, &error));
   EXPECT_EQ(error.rfind("q.json:2: unknown interpolation 'smoth'", 0), 0u) << error;
+  EXPECT_FALSE(
+      ParsePreset("{\"keys\": {\n\"Strips\": \"0:1, 2:3:hold\"}}", "q.json", &preset, &error));
+  EXPECT_EQ(error.rfind("q.json:2: ':hold' on the last key (2:3:hold) does nothing", 0), 0u)
+      << error;
   EXPECT_FALSE(ParsePreset("{\"keys\": {\n\"Strips\": [0, 1]}}", "q.json", &preset, &error));
   EXPECT_EQ(error.rfind("q.json:2: bad keys [0,1] for 'Strips'", 0), 0u) << error;
 }

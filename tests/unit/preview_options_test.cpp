@@ -102,5 +102,15 @@ TEST(PreviewOptionsTest, TheWebcamIsTheFirstVideoDevice) {
   EXPECT_EQ(options.input, "/dev/video0");
 }
 
+// Every key the window answers, as README lists them.
+TEST(PreviewOptionsTest, TheHelpNamesEveryKeyOfTheWindow) {
+  PreviewOptions options;
+  const ParseResult help = Parse({"--help"}, &options);
+  ASSERT_EQ(help.status, ParseStatus::kExit);
+  for (const char* key :
+       {"space play/pause", "left/right step a frame", "R record", "F fullscreen", "Esc quit"})
+    EXPECT_NE(help.text.find(key), std::string::npos) << key << " is not in:\n" << help.text;
+}
+
 }  // namespace
 }  // namespace kiv::preview

@@ -83,9 +83,8 @@ TEST(RenderCliOptionsTest, OutputKindFollowsTheExtensionAndCodec) {
       {{"-o", "a.gif"}, OutputKind::kGif},
       // A codec for another container leaves this one's default.
       {{"-o", "a.mov", "--codec", "h265"}, OutputKind::kMovProRes},
-      // A later --codec for the same container replaces the earlier one.
-      {{"-o", "a.mov", "--codec", "hap", "--codec", "h264", "--codec", "hap-q"},
-       OutputKind::kMovHapQ},
+      // One --codec for each container.
+      {{"-o", "a.mov", "--codec", "h264", "--codec", "hap-q"}, OutputKind::kMovHapQ},
       // The output's own codec wins over --codec.
       {{"-o", "a.mov:hap-q", "--codec", "hap"}, OutputKind::kMovHapQ},
       {{"-o", "a.mp4:H265"}, OutputKind::kMp4H265},
@@ -193,6 +192,18 @@ TEST(RenderCliOptionsTest, RejectsBadCommandLinesWithAMessageNamingTheProblem) {
       {{"-o", "a.png", "--contact-sheet", "a.png"},
        "the contact sheet and an output are the same file"},
       {{"-o", "a.mov", "-o", "a.mov"}, "'a.mov' is given as an output twice"},
+      {{"-o", "s.mov", "-o", "./s.mov"},
+       "'s.mov' and './s.mov' are one file: give each output a file of its own"},
+      {{"-o", "f_%04d.png", "-o", "./f_%04d.png"}, "'f_%04d.png' and './f_%04d.png' are one file"},
+      {{"-o", "a.png", "--contact-sheet", "./a.png"},
+       "the contact sheet and an output are the same file"},
+      // One default codec per container, as a preset keeps them.
+      {{"-o", "a.mp4", "--codec", "h265", "--codec", "h264"},
+       "--codec h265 and --codec h264 are both for .mp4 outputs: give one per container"},
+      {{"-o", "a.mov", "--codec", "prores", "--codec", "hap", "--codec", "vp9"},
+       "--codec prores and --codec hap are both for .mov outputs"},
+      {{"-o", "a.mov", "--codec", "prores", "--codec", "prores"},
+       "--codec prores and --codec prores are both for .mov outputs"},
       {{"-o", "a.mov", "-o", "a.avi"}, "unsupported output 'a.avi'"},
       {{"--frames", "3"}, "no output"},
       {{"-o", "a.mov", "--sharpen"}, "--sharpen"},
@@ -218,15 +229,15 @@ TEST(RenderCliOptionsTest, ListingParametersNeedsNoOutputAndHelpExitsCleanly) {
 TEST(RenderCliOptionsTest, ARepeatedOptionOverridesWhileSetAndOutputAccumulate) {
   RenderOptions options;
   ASSERT_EQ(Parse({"-o", "a.mov", "--size", "64x64", "--size", "320x180", "--set", "Tear=1",
-                   "--set", "Tear=0", "-o", "a.mp4", "--codec", "hap"},
+                   "--set", "Strips=4", "-o", "a.mp4", "--codec", "hap", "--codec", "h265"},
                   &options)
                 .status,
             ParseStatus::kRun);
   EXPECT_EQ(options.size->width, 320);
-  EXPECT_EQ(options.assignments, (std::vector<std::string>{"Tear=1", "Tear=0"}));
+  EXPECT_EQ(options.assignments, (std::vector<std::string>{"Tear=1", "Strips=4"}));
   ASSERT_EQ(options.outputs.size(), 2u);
   EXPECT_EQ(options.outputs[0].kind, OutputKind::kMovHap);  // --codec applies wherever it stands
-  EXPECT_EQ(options.outputs[1].kind, OutputKind::kMp4);
+  EXPECT_EQ(options.outputs[1].kind, OutputKind::kMp4H265);
 }
 
 TEST(RenderCliOptionsTest, FrameRatesBecomeExactFractions) {

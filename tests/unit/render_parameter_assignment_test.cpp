@@ -11,10 +11,10 @@ namespace {
 
 std::vector<host::ParameterInfo> Table() {
   std::vector<host::ParameterInfo> table(3);
-  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
-  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}};
+  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}, {}};
+  table[1] = {1, "Motion_Sens", "Motion Sens", ffgl::kTypeStandard, 0.6f, 0.0f, 1.0f, {}, {}};
   table[2] = {2,    "Material", "Material", ffgl::kTypeOption,
-              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}};
+              0.0f, 0.0f,       1.0f,       {"None", "Auto", "Leaf Paper"}, {}};
   return table;
 }
 
@@ -103,7 +103,7 @@ TEST(RenderParameterAssignmentTest, PlainDecimalsOfAnyLengthAreTaken) {
 
 TEST(RenderParameterAssignmentTest, TableListsEveryParameterWithWhatItDoes) {
   std::vector<host::ParameterInfo> table = Table();
-  table.push_back({3, "Mystery", "Mystery", ffgl::kTypeStandard, 0.0f, 0.0f, 1.0f, {}});
+  table.push_back({3, "Mystery", "Mystery", ffgl::kTypeStandard, 0.0f, 0.0f, 1.0f, {}, {}});
   const std::string text = FormatParameterTable(table);
   // One row per parameter as before; under each known one, indented, its note.
   EXPECT_EQ(text,

@@ -11,10 +11,10 @@ namespace {
 
 presets::ParameterTable Table() {
   presets::ParameterTable table(3);
-  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}};
-  table[1] = {1, "Tear", "Tear", ffgl::kTypeStandard, 0.5f, 0.0f, 1.0f, {}};
+  table[0] = {0, "Strips", "Strips", ffgl::kTypeStandard, 4.0f, 1.0f, 10.0f, {}, {}};
+  table[1] = {1, "Tear", "Tear", ffgl::kTypeStandard, 0.5f, 0.0f, 1.0f, {}, {}};
   table[2] = {2,    "Render_Scale", "Render Scale", ffgl::kTypeOption,
-              0.0f, 0.0f,           1.0f,           {"Auto", "Full", "75%", "50%"}};
+              0.0f, 0.0f,           1.0f,           {"Auto", "Full", "75%", "50%"}, {}};
   return table;
 }
 
@@ -86,7 +86,7 @@ TEST(RenderParameterPlanTest, KeysAndValuesReplaceEachOtherInOrder) {
                "a.json"));
   options.presets.push_back(PresetOf(R"({"parameters": {"Tear": 0.3}})", "b.json"));
   options.assignments = {"Render_Scale=Auto"};
-  options.keys = {KeysOf("Tear=0:1, 2:0:hold")};
+  options.keys = {KeysOf("Tear=0:1:smooth, 2:0")};
   ParameterPlan plan;
   Failure failure;
   ASSERT_TRUE(PlanParameters(options, Table(), &plan, &failure)) << failure.message;
@@ -96,7 +96,7 @@ TEST(RenderParameterPlanTest, KeysAndValuesReplaceEachOtherInOrder) {
   EXPECT_EQ(plan.tracks[1].index, 1u);  // Tear, from --key
   EXPECT_EQ(presets::ValueAt(plan.tracks[1], 1.0), 0.5f);
   ASSERT_EQ(plan.keys.size(), 2u);
-  EXPECT_EQ(presets::FormatKeyList(plan.keys[1].keys), "0:1, 2:0:hold");
+  EXPECT_EQ(presets::FormatKeyList(plan.keys[1].keys), "0:1:smooth, 2:0");
   EXPECT_EQ(plan.values[2], 0.0f);  // --set Render_Scale=Auto, not the keys
 }
 
@@ -121,6 +121,51 @@ TEST(RenderParameterPlanTest, KeyErrorsAreUsageErrors) {
     RenderOptions options;
     options.assignments = c.assignments;
     options.keys = {KeysOf(c.keys)};
+    ParameterPlan plan;
+    Failure failure;
+    EXPECT_FALSE(PlanParameters(options, Table(), &plan, &failure)) << c.name;
+    EXPECT_EQ(failure.code, ExitCode::kUsage) << c.name;
+    EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << c.name << ": " << failure.message;
+  }
+}
+
+// One level of the command line, or one preset, that gives a parameter twice
+// contradicts itself, under whichever of its names.
+TEST(RenderParameterPlanTest, AParameterGivenTwiceOnOneLevelIsRefused) {
+  struct Case {
+    const char* name;
+    std::string preset;
+    std::vector<std::string> assignments;
+    std::vector<std::string> keys;
+    const char* message;
+  } cases[] = {
+      {"--set twice",
+       "{}",
+       {"Tear=0.2", "Tear=0.3"},
+       {},
+       "bad --set 'Tear=0.3': Tear is already set by --set 'Tear=0.2'; keep one"},
+      {"--set under two names",
+       "{}",
+       {"Render_Scale=Full", "render scale=Auto"},
+       {},
+       "bad --set 'render scale=Auto': Render Scale is already set by --set 'Render_Scale=Full'"},
+      {"--key twice",
+       "{}",
+       {},
+       {"Tear=0:0, 1:1", "tear=2:1, 3:0"},
+       "bad --key 'tear=2:1, 3:0': Tear already has keys from --key 'Tear=0:0, 1:1'; give all "
+       "of its keys in one --key"},
+      {"keys twice in a preset",
+       "{\"keys\": {\"Render_Scale\": \"0:Full\",\n\"Render Scale\": \"1:Auto\"}}",
+       {},
+       {},
+       "p.json:2: Render Scale already has keys on line 1"},
+  };
+  for (const Case& c : cases) {
+    RenderOptions options;
+    options.presets.push_back(PresetOf(c.preset, "p.json"));
+    options.assignments = c.assignments;
+    for (const std::string& keys : c.keys) options.keys.push_back(KeysOf(keys));
     ParameterPlan plan;
     Failure failure;
     EXPECT_FALSE(PlanParameters(options, Table(), &plan, &failure)) << c.name;

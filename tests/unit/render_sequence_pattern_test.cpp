@@ -53,6 +53,8 @@ TEST(RenderSequencePatternTest, TellsPatternsFromPlainNames) {
   EXPECT_FALSE(HasSequenceConversion("100%.png"));
   EXPECT_FALSE(HasSequenceConversion("50% off.png"));
   EXPECT_FALSE(HasSequenceConversion("mix_%_final.png"));
+  EXPECT_FALSE(HasSequenceConversion("take%20two.mov"));  // an escaped space, kept as written
+  EXPECT_TRUE(HasSequenceConversion("take%20d.png"));
 }
 
 TEST(RenderSequencePatternTest, PercentSignsThatStartNoConversionStayInTheName) {

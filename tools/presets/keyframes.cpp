@@ -92,6 +92,25 @@ bool ParseKey(const std::string& written, KeyText* key, std::string* error) {
   return true;
 }
 
+// After the last key the value holds, so an interpolation written there would do
+// nothing; most likely it was meant for the way into that key.
+std::string LastKeyInterpolationError(std::vector<KeyText> keys) {
+  KeyText& last = keys.back();
+  const std::string written = FormatKeyList({last});
+  last.interpolationGiven = false;
+  std::string message = "':" + std::string(WordOf(last.interpolation)) + "' on the last key (" +
+                        written +
+                        ") does nothing: an interpolation shapes the way from its key to the next";
+  if (keys.size() > 1 && !keys[keys.size() - 2].interpolationGiven) {
+    KeyText& before = keys[keys.size() - 2];
+    before.interpolation = last.interpolation;
+    before.interpolationGiven = true;
+    return message + "; to shape the way into " + FormatKeyList({last}) +
+           ", put it on the key before: " + FormatKeyList(keys);
+  }
+  return message + "; leave it out";
+}
+
 }  // namespace
 
 bool ParseKeyList(const std::string& text, std::vector<KeyText>* keys, std::string* error) {
@@ -104,6 +123,10 @@ bool ParseKeyList(const std::string& text, std::vector<KeyText>* keys, std::stri
     if (!ParseKey(text.substr(from, comma - from), &key, error)) return false;
     result.push_back(std::move(key));
     from = comma + 1;
+  }
+  if (result.back().interpolationGiven) {
+    *error = LastKeyInterpolationError(result);
+    return false;
   }
   *keys = std::move(result);
   return true;
@@ -169,6 +192,13 @@ bool ResolveKeys(const ParameterKeys& keys, const ParameterTable& table, double 
           (info.type == ffgl::kTypeOption ? " is not one of its options"
                                           : " is outside its range " + FormatFloat(info.minimum) +
                                                 " .. " + FormatFloat(info.maximum));
+      return false;
+    }
+    if (info.type == ffgl::kTypeOption && text.interpolationGiven &&
+        text.interpolation != Interpolation::kHold) {
+      *error = where + "':" + WordOf(text.interpolation) + "' on the key " + FormatKeyList({text}) +
+               " does nothing: " + DisplayNameOf(info) +
+               " takes labels, and each holds until the next key; leave it out";
       return false;
     }
     Key key;

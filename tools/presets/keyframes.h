@@ -9,8 +9,10 @@
 //   Material=0:None, 1.5:Sparks
 //
 // A key is TIME:VALUE[:linear|smooth|hold]; TIME is seconds or beats ("4b") on
-// the host clock, VALUE a number or an option's label. Option parameters always
-// hold; before the first key and after the last the value holds.
+// the host clock, VALUE a number or an option's label. The interpolation shapes
+// the way from its key to the next, so the last key takes none. Option
+// parameters always hold; before the first key and after the last the value
+// holds.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,8 +40,8 @@ struct ParameterKeys {
   int line = 0;        // in a preset file; 0 on the command line
 };
 
-// The keys after NAME= ("0:0, 2:1:smooth"). False with `error` for a key that
-// is not TIME:VALUE[:INTERPOLATION].
+// The keys after NAME= ("0:0:smooth, 2:1"). False with `error` for a key that
+// is not TIME:VALUE[:INTERPOLATION], or an interpolation on the last key.
 bool ParseKeyList(const std::string& text, std::vector<KeyText>* keys, std::string* error);
 
 // "NAME=KEYS" as --key takes it.
@@ -64,7 +66,8 @@ struct Track {
 
 // `keys` against the plug-in's table at a tempo (for beat times). False with
 // `error` naming the origin and line for an unknown parameter, a label the
-// parameter lacks, a value outside its range, or times that do not increase.
+// parameter lacks, a value outside its range, times that do not increase, or
+// :linear or :smooth on an option parameter, whose labels always hold.
 bool ResolveKeys(const ParameterKeys& keys, const ParameterTable& table, double bpm, Track* track,
                  std::string* error);
 

@@ -181,7 +181,7 @@ class PresetReader {
     return true;
   }
 
-  // "keys": {"Debris": "0:0, 2:1:smooth"}, each parameter's keys as --key takes them.
+  // "keys": {"Debris": "0:0:smooth, 2:1"}, each parameter's keys as --key takes them.
   bool ReadKeys(const Json& object, int line, std::vector<ParameterKeys>* keys,
                 std::string* error) {
     if (!object.is_object()) {
@@ -195,7 +195,7 @@ class PresetReader {
       if (!value.is_string()) {
         return Fail(parameter.line,
                     "bad keys " + value.dump() + " for '" + name +
-                        "': give them as text, such as \"0:0, 2:1:smooth\"",
+                        "': give them as text, such as \"0:0:smooth, 2:1\"",
                     error);
       }
       std::string problem;

@@ -4,7 +4,7 @@
 //   {
 //     "description": "torn grey paper over the subject",
 //     "parameters": {"Strips": 6, "Material": "Leaf Paper", "Mono": 1},
-//     "keys": {"Debris": "0:0, 2:1:smooth", "Strips": "0b:4:hold, 4b:8"},
+//     "keys": {"Debris": "0:0:smooth, 2:1", "Strips": "0b:4:hold, 4b:8"},
 //     "render": {"size": "1280x720", "fps": "30", "bpm": 120, "background": "#000000"}
 //   }
 //

@@ -31,7 +31,7 @@ constexpr int kSettleFrames = 2;
 // preview lists the names itself.
 render::Failure NamePreviewParameters(render::Failure failure,
                                       const presets::ParameterTable& table) {
-  const std::string pointer = "(--list-params shows them all)";
+  const std::string pointer = " (--list-params shows them all)";
   const std::size_t at = failure.message.find(pointer);
   if (at == std::string::npos) return failure;
   std::string names;

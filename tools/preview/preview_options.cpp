@@ -34,7 +34,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
   CLI::App app{
       "Plays a picture, an image sequence, a clip, a webcam or the built-in demo subject live\n"
       "through the Kiv Sorvaneth FFGL plug-in, with a panel of all its parameters.\n"
-      "Keys: space play/pause, left/right step a frame, F fullscreen, Esc quit.",
+      "Keys: space play/pause, left/right step a frame, R record, F fullscreen, Esc quit.",
       "kiv-preview"};
   presets::SetUpParser(app, KIV_VERSION);
   app.footer(

@@ -7,6 +7,7 @@
 
 #include "tools/presets/codec_names.h"
 #include "tools/presets/shared_options.h"
+#include "tools/render/output_transaction.h"
 #include "tools/render/sequence_pattern.h"
 
 namespace kiv::render {
@@ -100,7 +101,8 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
   std::vector<std::string> keyTexts;
   app.add_option("--key", keyTexts,
                  "Move a parameter over time: NAME=TIME:VALUE,... with TIME in seconds or beats "
-                 "(4b) and :smooth or :hold after a value (\"Debris=0:0,2:1\")")
+                 "(4b); :smooth or :hold after a value shapes the way on to the next key "
+                 "(\"Debris=0:0:smooth,2:1\"). One --key per parameter")
       ->type_name("NAME=KEYS")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
@@ -219,10 +221,17 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
       return fail("bad --loop: give the cross-fade in seconds, above 0");
     chosen.loop = parsed.loop;
   }
-  for (const std::string& name : codecs) {
-    if (presets::FindCodec(name) == nullptr)
-      return fail("bad --codec '" + name + "': use " + presets::CodecList());
-    presets::SetContainerCodec(name, &chosen.codecs);
+  for (auto name = codecs.begin(); name != codecs.end(); ++name) {
+    const presets::CodecName* codec = presets::FindCodec(*name);
+    if (codec == nullptr) return fail("bad --codec '" + *name + "': use " + presets::CodecList());
+    for (auto earlier = codecs.begin(); earlier != name; ++earlier) {
+      if (presets::FindCodec(*earlier)->container == std::string(codec->container)) {
+        return fail("--codec " + *earlier + " and --codec " + *name + " are both for " +
+                    codec->container + " outputs: give one per container, or name an output's " +
+                    "own (out" + codec->container + ":" + *name + ")");
+      }
+    }
+    presets::SetContainerCodec(*name, &chosen.codecs);
   }
   if (given("--crf")) {
     if (crf < 0 || crf > presets::kMaxCrf)
@@ -285,8 +294,13 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
     if (!OutputKindFor(path, output.codec, chosen.codecs, &output.kind, &error)) return fail(error);
     for (const Output& earlier : parsed.outputs) {
       if (earlier.path == path) return fail("'" + path + "' is given as an output twice");
+      if (SameFile(earlier.path, path)) {
+        return fail("'" + earlier.path + "' and '" + path +
+                    "' are one file: give each output a file of its own");
+      }
     }
-    if (path == parsed.savePreset) return fail("'" + path + "' is both an output and the preset");
+    if (!parsed.savePreset.empty() && SameFile(path, parsed.savePreset))
+      return fail("'" + path + "' is both an output and the preset");
     opaque = opaque || !KeepsAlpha(output.kind);
     clip = clip || output.kind != OutputKind::kPngStill;
     sequence = sequence || output.kind == OutputKind::kPngSequence;
@@ -303,7 +317,7 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, RenderOptions* o
                   "': it is one .png, not a pattern");
     }
     for (const Output& output : parsed.outputs) {
-      if (output.path == parsed.contactSheet)
+      if (SameFile(output.path, parsed.contactSheet))
         return fail("the contact sheet and an output are the same file");
     }
   }

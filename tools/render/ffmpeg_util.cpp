@@ -13,6 +13,8 @@ std::string AvError(int code) {
   return text;
 }
 
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
 void QuietFfmpegLog() { av_log_set_level(AV_LOG_ERROR); }
 
 }  // namespace kiv::render

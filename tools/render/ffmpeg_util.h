@@ -15,6 +15,10 @@ namespace kiv::render {
 // FFmpeg's text for an error code, such as "Invalid data found when processing input".
 std::string AvError(int code);
 
+// `path` as FFmpeg opens a plain file: given bare, a name such as "take:2.mov"
+// reads as the URL protocol "take".
+std::string FileUrl(const std::string& path);
+
 struct FrameDeleter {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };

@@ -8,7 +8,10 @@ MediaInput::~MediaInput() {
 
 MediaInput::Opened MediaInput::Open(const std::string& path, AVMediaType type,
                                     const AVInputFormat* format, std::string* error) {
-  int status = avformat_open_input(&format_, path.c_str(), format, nullptr);
+  // A device's demuxer opens the path itself; everything else is a file.
+  const bool device = format != nullptr && (format->flags & AVFMT_NOFILE) != 0;
+  const std::string url = device ? path : FileUrl(path);
+  int status = avformat_open_input(&format_, url.c_str(), format, nullptr);
   if (status >= 0) status = avformat_find_stream_info(format_, nullptr);
   if (status < 0) {
     *error = "cannot read '" + path + "': " + AvError(status);

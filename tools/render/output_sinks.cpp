@@ -1,5 +1,7 @@
 #include "tools/render/output_sinks.h"
 
+#include <cstring>
+
 #include "tools/presets/render_values.h"
 #include "tools/render/contact_sheet_sink.h"
 #include "tools/render/png_sink.h"
@@ -86,7 +88,9 @@ Failure OpenOutputs(const RenderOptions& options, const RenderPlan& plan,
         video.speed = options.speed;
         if (IsVideo(output.kind) && context.audio) {
           video.audio = context.audio;
-          described += " with audio";
+          // "VP9 with alpha and audio", not a second "with".
+          const bool saysWith = std::strstr(OutputKindName(output.kind), " with ") != nullptr;
+          described += saysWith ? " and audio" : " with audio";
         }
         auto writer = OpenVideoWriter(transaction.Stage(output.path), video, &error);
         if (!writer) {

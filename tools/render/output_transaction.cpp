@@ -132,4 +132,17 @@ bool CanCreateFile(const std::string& path, std::string* error) {
   return true;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code code;
+  if (fs::equivalent(a, b, code)) return true;
+  // Files not written yet: their folders exist, or CanCreateFile will say so.
+  auto resolved = [](const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    const fs::path canonical = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : canonical;
+  };
+  return resolved(a) == resolved(b);
+}
+
 }  // namespace kiv::render

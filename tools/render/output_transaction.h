@@ -54,4 +54,8 @@ std::string HostName();
 // starts by creating a file beside it.
 bool CanCreateFile(const std::string& path, std::string* error);
 
+// True when `a` and `b` name one file: the same path once the current folder,
+// ".", ".." and symbolic links are resolved, or one existing file under two names.
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace kiv::render

@@ -1,7 +1,6 @@
 #include "tools/render/parameter_plan.h"
 
 #include <map>
-#include <set>
 
 #include "tools/presets/preset_json.h"
 #include "tools/render/parameter_assignment.h"
@@ -23,6 +22,9 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
                     ParameterPlan* plan, Failure* failure) {
   ParameterPlan result;
   for (const host::ParameterInfo& info : table) result.values.push_back(info.defaultValue);
+  auto nameAt = [&table](int position) {
+    return presets::DisplayNameOf(table[static_cast<std::size_t>(position)]);
+  };
   auto assign = [&](std::uint32_t index, float value) {
     const int position = PositionOf(table, index);
     if (position >= 0) result.values[static_cast<std::size_t>(position)] = value;
@@ -49,14 +51,25 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
       assign(value.index, value.value);
       moving.erase(PositionOf(table, value.index));
     }
+    // By table position: the line of the preset's keys.
+    std::map<int, int> keyedOnLine;
     for (const presets::ParameterKeys& keys : preset.keys) {
       if (!addKeys(keys, &error)) {
         *failure = Fail(ExitCode::kUsage, error);
         return false;
       }
+      const int position = presets::FindParameter(table, keys.name);
+      const auto [earlier, fresh] = keyedOnLine.emplace(position, keys.line);
+      if (!fresh) {
+        *failure = Fail(ExitCode::kUsage, keys.origin + ":" + std::to_string(keys.line) + ": " +
+                                              nameAt(position) + " already has keys on line " +
+                                              std::to_string(earlier->second));
+        return false;
+      }
     }
   }
-  std::set<int> setHere;
+  // By table position: the --set that gave a parameter its value.
+  std::map<int, std::string> setHere;
   for (const std::string& assignment : options.assignments) {
     ParameterSetting setting;
     std::string error;
@@ -64,12 +77,20 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
       *failure = Fail(ExitCode::kUsage, error);
       return false;
     }
+    const int position = PositionOf(table, setting.index);
+    const auto [earlier, fresh] = setHere.emplace(position, assignment);
+    if (!fresh) {
+      *failure = Fail(ExitCode::kUsage, "bad --set '" + assignment + "': " + nameAt(position) +
+                                            " is already set by --set '" + earlier->second +
+                                            "'; keep one");
+      return false;
+    }
     if (!setting.warning.empty()) result.warnings.push_back(setting.warning);
     assign(setting.index, setting.value);
-    const int position = PositionOf(table, setting.index);
     moving.erase(position);
-    setHere.insert(position);
   }
+  // By table position: the --key that moves a parameter.
+  std::map<int, std::string> keyedHere;
   for (const presets::ParameterKeys& keys : options.keys) {
     std::string error;
     if (!addKeys(keys, &error)) {
@@ -78,9 +99,16 @@ bool PlanParameters(const RenderOptions& options, const presets::ParameterTable&
     }
     const int position = presets::FindParameter(table, keys.name);
     if (setHere.count(position) > 0) {
-      *failure =
-          Fail(ExitCode::kUsage, presets::DisplayNameOf(table[static_cast<std::size_t>(position)]) +
-                                     " is given both by --set and by --key: keep one");
+      *failure = Fail(ExitCode::kUsage,
+                      nameAt(position) + " is given both by --set and by --key: keep one");
+      return false;
+    }
+    const std::string written = keys.name + "=" + presets::FormatKeyList(keys.keys);
+    const auto [earlier, fresh] = keyedHere.emplace(position, written);
+    if (!fresh) {
+      *failure = Fail(ExitCode::kUsage, "bad --key '" + written + "': " + nameAt(position) +
+                                            " already has keys from --key '" + earlier->second +
+                                            "'; give all of its keys in one --key");
       return false;
     }
   }

@@ -25,8 +25,9 @@ struct ParameterPlan {
 // False with `failure` (exit code 2) for an unknown parameter or label or a bad
 // value in a preset or a --set, or bad keys. Keys follow the same order as
 // values: a later preset's keys or value for a parameter replace an earlier
-// one's, --set and --key replace the presets', and a parameter given both by
-// --set and --key is refused.
+// one's, --set and --key replace the presets'. A parameter given twice on one
+// level (two --set, two --key, one of each, or keys twice in one preset) is
+// refused: the command line or the file contradicts itself.
 bool PlanParameters(const RenderOptions& options, const presets::ParameterTable& table,
                     ParameterPlan* plan, Failure* failure);
 

@@ -12,7 +12,8 @@ bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 // The length of the conversion the '%' at `at` starts, 0 when it stands for
 // itself. Flags and digits make a conversion even without its letter, so that
-// "%04.png" is caught as a broken pattern rather than taken as a name.
+// "%04.png" is caught as a broken pattern rather than taken as a name; but after
+// them a word that is no d is an escaped name ("take%20two.mov").
 std::size_t ConversionLength(const std::string& text, std::size_t at) {
   std::size_t end = at + 1;
   while (end < text.size() &&
@@ -20,7 +21,9 @@ std::size_t ConversionLength(const std::string& text, std::size_t at) {
     ++end;
   }
   const bool flagged = end > at + 1;
-  if (end < text.size() && IsLetter(text[end])) return end + 1 - at;
+  if (end < text.size() && IsLetter(text[end])) {
+    return !flagged || text[end] == 'd' ? end + 1 - at : 0;
+  }
   return flagged ? end - at : 0;
 }
 

@@ -117,8 +117,9 @@ class VideoWriter final : public FrameSink {
       *error = std::string("this FFmpeg has no ") + encoding.codec + " encoder";
       return false;
     }
-    int status =
-        avformat_alloc_output_context2(&format_, nullptr, encoding.container, path.c_str());
+    // The muxer keeps the URL and opens the file again for +faststart.
+    const std::string url = FileUrl(path);
+    int status = avformat_alloc_output_context2(&format_, nullptr, encoding.container, url.c_str());
     if (status < 0)
       return Failed("cannot start the " + std::string(encoding.container) + " file", status, error);
     // Repeatable files: no library versions or creation times in them.
@@ -155,7 +156,7 @@ class VideoWriter final : public FrameSink {
     }
 
     if (!(format_->oformat->flags & AVFMT_NOFILE)) {
-      status = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
+      status = avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE);
       if (status < 0) return Failed("cannot create '" + path + "'", status, error);
     }
     AVDictionary* muxing = nullptr;
