@@ -42,7 +42,8 @@ TEST(Frei0rTime, MillisecondsFromFfmpegAndLostTimes) {
 }
 
 TEST(Frei0rTime, CallersInLibavfilterSendMilliseconds) {
-  void* avfilter = dlopen("libavfilter.so.8", RTLD_NOW | RTLD_LOCAL);
+  // Never unloaded: what its libraries allocate as they load would then count as leaked.
+  void* avfilter = dlopen("libavfilter.so.8", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   ASSERT_NE(avfilter, nullptr) << dlerror();
   EXPECT_EQ(TimeUnitOfCaller(dlsym(avfilter, "avfilter_version")), TimeUnit::kMilliseconds);
   EXPECT_EQ(TimeUnitOfCaller(reinterpret_cast<const void*>(&HostSeconds)), TimeUnit::kSeconds);
