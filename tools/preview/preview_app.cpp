@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "tools/preview/layout.h"
+#include "tools/preview/preview_log.h"
 #include "tools/preview/preview_paths.h"
 #include "tools/preview/render_command.h"
-#include "tools/render/ffmpeg_util.h"
 #include "tools/render/parameter_plan.h"
 #include "tools/render/render_plan.h"
 
@@ -42,6 +42,13 @@ render::Failure NamePreviewParameters(render::Failure failure,
   return failure;
 }
 
+// A line of the preview's own that is no panel message: on the stream and in the log.
+void Say(std::FILE* stream, const std::string& line) {
+  std::fprintf(stream, "%s\n", line.c_str());
+  std::fflush(stream);
+  LogLine(line);
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -65,6 +72,7 @@ PreviewApp::~PreviewApp() {
   compositor_.reset();
   window_.reset();
   tap_.reset();
+  StopLog();
 }
 
 presets::FrameSize PreviewApp::DemoSize() const { return chosen_.size.value_or(render::kDemoSize); }
@@ -83,7 +91,7 @@ int PreviewApp::Run() {
 }
 
 int PreviewApp::StopWith(const render::Failure& failure) {
-  std::fprintf(stderr, "kiv-preview: error: %s\n", failure.message.c_str());
+  Say(stderr, "kiv-preview: error: " + failure.message);
   // With a window to show it in, the reason stays until the user closes it,
   // unless the run was meant to end by itself.
   if (window_ && !options_.frames) {
@@ -121,7 +129,9 @@ render::Failure PreviewApp::Start() {
     tap_ = StageTimesTap::Start(&error);
     if (!tap_) messages_.Warning(error);
   }
-  render::QuietFfmpegLog();
+  // FFmpeg's own lines go to the log, not to the terminal at every pass of a clip.
+  std::string logError;
+  if (!StartLog(&logError)) messages_.Warning(logError);
 
   render::Failure inputFailure;
   feed_ = InputFeed::Open(options_.input, DemoSize(), &inputFailure);
@@ -405,12 +415,14 @@ void PreviewApp::PrintSummary(double now) const {
   // One line on how the run went, as kiv-render ends with one: how fast the
   // window and the plug-in went, and where the clock stood.
   const double seconds = std::max(now - startSeconds_, 1e-9);
-  std::fprintf(stderr,
-               "kiv-preview: %lld window frames in %.1f s (%.1f fps), %lld plug-in frames "
-               "(%.2f fps); stopped at frame %lld (%.3f s)\n",
-               static_cast<long long>(windowFrames_), seconds, windowFrames_ / seconds,
-               static_cast<long long>(render_->DrawsDone()), render_->DrawsDone() / seconds,
-               static_cast<long long>(transport_->FrameIndex()), transport_->Seconds());
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "kiv-preview: %lld window frames in %.1f s (%.1f fps), %lld plug-in frames "
+                "(%.2f fps); stopped at frame %lld (%.3f s)",
+                static_cast<long long>(windowFrames_), seconds, windowFrames_ / seconds,
+                static_cast<long long>(render_->DrawsDone()), render_->DrawsDone() / seconds,
+                static_cast<long long>(transport_->FrameIndex()), transport_->Seconds());
+  Say(stderr, line);
 }
 
 void PreviewApp::UpdateFacts(double now) {
