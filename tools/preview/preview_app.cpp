@@ -77,8 +77,12 @@ PreviewApp::~PreviewApp() {
 
 presets::FrameSize PreviewApp::DemoSize() const { return chosen_.size.value_or(render::kDemoSize); }
 
+presets::FrameSize PreviewApp::FullSize(const InputFeed& feed) const {
+  return chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+}
+
 presets::FrameSize PreviewApp::RenderSize(const InputFeed& feed) const {
-  presets::FrameSize size = chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+  presets::FrameSize size = FullSize(feed);
   if (lightness_ != Lightness::kFull) size = {(size.width + 1) / 2, (size.height + 1) / 2};
   return size;
 }
@@ -142,11 +146,9 @@ render::Failure PreviewApp::Start() {
   std::string error;
   window_ = PreviewWindow::Open(windowSize.width, windowSize.height, "kiv-preview", &error);
   if (!window_) return render::Fail(render::ExitCode::kPlugin, error);
-  if (window_->ContentScale() != 1.0f) {
-    const WindowSize scaled =
-        WindowSizeFor(size.width, size.height, options_.sideBySide, PanelWidth());
-    window_->Resize(scaled.width, scaled.height);
-  }
+  fittedTo_ = size;
+  // The panel's width depends on the monitor's content scale, known once the window is open.
+  if (window_->ContentScale() != 1.0f) FitWindow(size);
   compositor_ = Compositor::Create(&error);
   if (!compositor_) return render::Fail(render::ExitCode::kRenderFailed, error);
   if (!feed_) return inputFailure;
@@ -209,6 +211,12 @@ render::Failure PreviewApp::Start() {
 
 void PreviewApp::SetTitle() {
   window_->SetTitle("kiv-preview: " + feed_->Describe() + " on " + window_->Renderer());
+}
+
+void PreviewApp::FitWindow(presets::FrameSize size) {
+  fittedTo_ = size;
+  const WindowSize wanted = WindowSizeFor(size.width, size.height, panel_.sideBySide, PanelWidth());
+  window_->Resize(wanted.width, wanted.height);
 }
 
 void PreviewApp::ShowScale(double scale) {
@@ -395,6 +403,11 @@ void PreviewApp::TakeFrame(double now) {
   if (!frame) return;
   shown_ = std::move(frame);
   pluginRate_.Add(now);
+  if (pendingFit_ && shown_->width == pendingFit_->drawn.width &&
+      shown_->height == pendingFit_->drawn.height) {
+    FitWindow(pendingFit_->full);
+    pendingFit_.reset();
+  }
 }
 
 GLuint PreviewApp::ShownInputTexture() {

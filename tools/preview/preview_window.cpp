@@ -262,12 +262,25 @@ int PreviewWindow::Height() const {
 }
 
 void PreviewWindow::Resize(int width, int height) {
-  if (fullscreen_) return;
-  if (const std::optional<WorkArea> area = PrimaryWorkArea()) {
+  const std::optional<WorkArea> area = PrimaryWorkArea();
+  if (area) {
     width = std::min(width, area->width);
     height = std::min(height, area->height);
   }
+  if (fullscreen_) {
+    // The size to come back to from fullscreen.
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    return;
+  }
   glfwSetWindowSize(window_, width, height);
+  if (!area) return;
+  // A window grown past the work area's edge comes back inside it, whole.
+  int x = 0, y = 0;
+  glfwGetWindowPos(window_, &x, &y);
+  const int insideX = std::clamp(x, area->x, area->x + area->width - width);
+  const int insideY = std::clamp(y, area->y, area->y + area->height - height);
+  if (insideX != x || insideY != y) glfwSetWindowPos(window_, insideX, insideY);
 }
 
 void PreviewWindow::ToggleFullscreen() {
