@@ -215,7 +215,8 @@ void PreviewApp::SetTitle() {
 
 void PreviewApp::FitWindow(presets::FrameSize size) {
   fittedTo_ = size;
-  const WindowSize wanted = WindowSizeFor(size.width, size.height, panel_.sideBySide, PanelWidth());
+  const WindowSize wanted = WindowSizeFor(size.width, size.height, panel_.sideBySide, PanelWidth(),
+                                          window_->ContentScale());
   window_->Resize(wanted.width, wanted.height);
 }
 

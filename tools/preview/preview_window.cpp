@@ -6,6 +6,7 @@
 
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_context.h"
+#include "tools/preview/panel_view.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -38,9 +39,8 @@ class HiddenWindowContext final : public RenderContext {
   GLFWwindow* window_;
 };
 
-// The panel's font, from Debian's fonts-dejavu-core, and its size at content scale 1.
+// The panel's font, from Debian's fonts-dejavu-core.
 constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kPanelFontPixels = 15.0f;
 
 // The part of the primary monitor windows may use (the screen less task bars
 // and docks); the whole screen when the window manager does not say.
