@@ -4,13 +4,11 @@
 # there is room, else scaled down, whole, the window within the screen.
 source "$(dirname "$0")/preview_test_lib.sh"
 
-for tool in xprop; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    [[ -n ${CI:-} ]] && { fail "$tool is missing (scripts/setup installs x11-utils)"; finish; }
-    echo "$tool not found: skipped" >&2
-    exit 77
-  fi
-done
+if ! command -v xprop >/dev/null 2>&1; then
+  [[ -n ${CI:-} ]] && { fail "xprop is missing (scripts/setup installs x11-utils)"; finish; }
+  echo "xprop not found: skipped" >&2
+  exit 77
+fi
 [[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
 
 # The preview on a display of its own whose X resources say `dpi`. The server
