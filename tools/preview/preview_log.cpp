@@ -15,7 +15,8 @@ extern "C" {
 namespace kiv::preview {
 namespace {
 
-// libav logs from any thread, while the window's thread writes its own lines.
+// libav logs from any thread, while the window's thread writes its own lines
+// and opens and closes the file.
 std::mutex g_mutex;
 std::FILE* g_file = nullptr;
 
@@ -26,11 +27,11 @@ void WriteStamped(const std::string& line) {
   localtime_r(&now, &local);
   char stamp[16] = {};
   std::strftime(stamp, sizeof stamp, "%H:%M:%S ", &local);
+  std::string whole = stamp + line;
+  if (whole.back() != '\n') whole += '\n';
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_file == nullptr) return;
-  std::fputs(stamp, g_file);
-  std::fputs(line.c_str(), g_file);
-  if (line.empty() || line.back() != '\n') std::fputc('\n', g_file);
+  std::fputs(whole.c_str(), g_file);
   std::fflush(g_file);
 }
 
