@@ -1,7 +1,7 @@
 # A picture of another size opened while the preview runs gets the window the
 # first one would have had: 1:1 beside the panel when it has room, else as
 # large as the screen allows with the picture scaled to fit, the window whole
-# on the screen either way.
+# on the screen either way (moved back onto it if it grew past the edge).
 source "$(dirname "$0")/preview_test_lib.sh"
 
 [[ -n $SLOW_PLUGIN ]] || fail "no slow test plug-in built"
@@ -54,7 +54,9 @@ cases=(
   "tiny.png 464x720"
   "small.png 560x720"
 )
-steps='sleep 1; unfold_input'
+# The small window starts off to the right and down, where the large one would
+# run off the screen.
+steps='sleep 1; unfold_input; xdotool windowmove "$window" 700 200; sleep 0.3'
 for case in "${cases[@]}"; do
   steps+="; open_input $case"
 done
