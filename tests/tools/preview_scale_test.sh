@@ -21,19 +21,22 @@ run_at_dpi() {
 " && exec "$@"' "$dpi" "$KIV_PREVIEW" "$@"
 }
 
-# dpi | content scale | picture | the window | where the picture is shown
+# dpi | content scale | picture | input beside it | the window | where the picture is shown
 cases=(
-  "96 1 160x90 560x720 0,315 160x90"
-  "192 2 160x90 960x1024 0,467 160x90"
+  "96 1 160x90 no 560x720 0,315 160x90"
+  "192 2 160x90 no 960x1024 0,467 160x90"
+  "192 2 160x90 yes 1120x1024 0,467 160x90"
   # 2560x1440 beside an 800-pixel panel on the 1280x1024 screen: 480 wide, 18.75%.
-  "192 2 2560x1440 1280x1024 0,377 480x270"
+  "192 2 2560x1440 no 1280x1024 0,377 480x270"
 )
 title_at_1=
 for case in "${cases[@]}"; do
-  read -r dpi scale size window at shown <<<"$case"
-  name="${dpi}dpi_$size"
+  read -r dpi scale size beside window at shown <<<"$case"
+  name="${dpi}dpi_${size}_beside_$beside"
+  side=()
+  [[ $beside == yes ]] && side=(--side-by-side)
   run_at_dpi "$dpi" --plugin "$SLOW_PLUGIN" --size "$size" --set Level=0.75 --frames 1 \
-    --background black --screenshot "$name.png" >out.txt 2>err.txt
+    "${side[@]}" --background black --screenshot "$name.png" >out.txt 2>err.txt
   code=$?
   [[ $code -eq 0 ]] || { fail "$name: kiv-preview exited $code: $(cat err.txt)"; continue; }
   grep -qF "wrote $name.png ($window); the plug-in's picture is at $at $shown" out.txt ||

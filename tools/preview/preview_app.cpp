@@ -141,8 +141,9 @@ render::Failure PreviewApp::Start() {
   feed_ = InputFeed::Open(options_.input, DemoSize(), &inputFailure);
   const presets::FrameSize size = feed_ ? RenderSize(*feed_) : DemoSize();
 
+  panel_.sideBySide = options_.sideBySide;
   const WindowSize windowSize =
-      WindowSizeFor(size.width, size.height, options_.sideBySide, kPanelWidth);
+      WindowSizeFor(size.width, size.height, panel_.sideBySide, kPanelWidth);
   std::string error;
   window_ = PreviewWindow::Open(windowSize.width, windowSize.height, "kiv-preview", &error);
   if (!window_) return render::Fail(render::ExitCode::kPlugin, error);
@@ -187,7 +188,6 @@ render::Failure PreviewApp::Start() {
                                            chosen_.start.value_or(0.0), !options_.paused);
   panel_.bpm = chosen_.bpm.value_or(120.0);
   panel_.fpsText = presets::FormatFrameRate(rate);
-  panel_.sideBySide = options_.sideBySide;
   panel_.background.checkerboard = options_.checkerboard;
   panel_.background.colour = chosen_.background.value_or(presets::Colour{0, 0, 0});
   panel_.inputPath = feed_->Live() ? "" : options_.input;
