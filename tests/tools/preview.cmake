@@ -20,7 +20,7 @@ if(TARGET kiv-preview)
   if(TARGET kiv_test_gl_heavy)
     set(preview_gl_heavy_plugin $<TARGET_FILE:kiv_test_gl_heavy>)
   endif()
-  foreach(name IN ITEMS screenshot loop host_values errors slow record steps fit)
+  foreach(name IN ITEMS screenshot loop host_values errors slow record steps fit broken_clip refit scale)
     add_test(NAME preview_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/preview_${name}_test.sh
                      $<TARGET_FILE:kiv-preview> $<TARGET_FILE:kiv-render>

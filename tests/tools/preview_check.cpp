@@ -9,6 +9,8 @@
 //   preview_check over-straight SHOT.png X Y REF.png R G B TOL
 //       the same for a REF in straight alpha
 //   preview_check differ A.png B.png         the two pictures are not the same
+//   preview_check run SHOT.png X Y           prints how many pixels down from (X, Y)
+//       have (X, Y)'s colour: the height of a bar of the panel
 //   preview_check probe SHOT.png X Y W COLUMN VALUE float|int
 //       the uniform probe plug-in's COLUMN (of 16 across the W wide picture at
 //       X, Y) holds VALUE's 32 bits, as a float (or an integer); over black the
@@ -102,8 +104,21 @@ int Probe(const Image& shot, int left, int top, int width, int column, std::uint
   return shown == (bits & 0xFFFFFFu) ? 0 : 1;
 }
 
+int Run(const Image& shot, int x, int top) {
+  if (x < 0 || x >= shot.width || top < 0 || top >= shot.height) {
+    std::fprintf(stderr, "preview_check: %d,%d is outside the shot\n", x, top);
+    return 1;
+  }
+  const std::uint8_t* first = shot.Row(top) + x * 4;
+  int y = top + 1;
+  while (y < shot.height && std::memcmp(shot.Row(y) + x * 4, first, 3) == 0) ++y;
+  std::printf("%d\n", y - top);
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: preview_check still|solid|over|over-straight|differ|probe ...\n");
+  std::fprintf(stderr,
+               "usage: preview_check still|solid|over|over-straight|differ|probe|run ...\n");
   return 2;
 }
 
@@ -142,6 +157,11 @@ int main(int argc, char** argv) {
     }
     return Probe(shot, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                  std::atoi(argv[6]), bits);
+  }
+  if (command == "run" && argc == 5) {
+    Image shot;
+    if (!Load(argv[2], &shot)) return 1;
+    return Run(shot, std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (command == "differ" && argc == 4) {
     Image a, b;

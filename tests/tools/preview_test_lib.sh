@@ -12,6 +12,8 @@ PROBE_PLUGIN=${6:-}
 SLOW_PLUGIN=${7:-}
 GL_HEAVY_PLUGIN=${8:-}
 start_in "$WORK"
+# The preview's log (FFmpeg's lines, its messages) in the test's folder, not the user's.
+export XDG_STATE_HOME=$PWD/state
 
 finish() { verdict; }
 

@@ -61,5 +61,27 @@ TEST(PreviewLayoutTest, AWindowNoWiderThanThePanelShowsNothing) {
   EXPECT_EQ(layout.output.height, 0);
 }
 
+// On a HiDPI monitor the panel needs its room at the monitor's scale: its
+// width (given scaled) beside the picture, and 720 pixels of height times the scale.
+TEST(PreviewLayoutTest, TheWindowMakesRoomForThePanelAtTheContentScale) {
+  struct Case {
+    int pictureWidth, pictureHeight, panelWidth;
+    float scale;
+    int width, height;
+  };
+  const Case cases[] = {
+      {160, 90, 400, 1.0f, 560, 720},
+      {160, 90, 800, 2.0f, 960, 1440},
+      {160, 90, 600, 1.5f, 760, 1080},
+      {1920, 1600, 800, 2.0f, 2720, 1600},  // a picture taller than the panel needs
+  };
+  for (const Case& c : cases) {
+    const WindowSize window =
+        WindowSizeFor(c.pictureWidth, c.pictureHeight, false, c.panelWidth, c.scale);
+    EXPECT_EQ(window.width, c.width) << "scale " << c.scale;
+    EXPECT_EQ(window.height, c.height) << "scale " << c.scale;
+  }
+}
+
 }  // namespace
 }  // namespace kiv::preview

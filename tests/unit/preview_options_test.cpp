@@ -2,6 +2,7 @@
 #include "tools/preview/preview_options.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,6 +111,17 @@ TEST(PreviewOptionsTest, TheHelpNamesEveryKeyOfTheWindow) {
   for (const char* key :
        {"space play/pause", "left/right step a frame", "R record", "F fullscreen", "Esc quit"})
     EXPECT_NE(help.text.find(key), std::string::npos) << key << " is not in:\n" << help.text;
+}
+
+// The log is where FFmpeg's lines went: the help says where that is here.
+TEST(PreviewOptionsTest, TheHelpNamesTheLogFile) {
+  const char* old = ::getenv("XDG_STATE_HOME");
+  const std::string kept = old != nullptr ? old : "";
+  ::setenv("XDG_STATE_HOME", "/srv/vj-state", 1);
+  PreviewOptions options;
+  const ParseResult help = Parse({"--help"}, &options);
+  old != nullptr ? ::setenv("XDG_STATE_HOME", kept.c_str(), 1) : ::unsetenv("XDG_STATE_HOME");
+  EXPECT_NE(help.text.find("/srv/vj-state/kiv/preview.log"), std::string::npos) << help.text;
 }
 
 }  // namespace

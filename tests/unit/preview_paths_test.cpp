@@ -47,6 +47,26 @@ TEST(PreviewPathsTest, PresetsGoToTheUsersConfigFolderForKiv) {
   }
 }
 
+TEST(PreviewPathsTest, TheLogGoesToTheUsersStateFolderForKiv) {
+  // XDG_STATE_HOME | HOME | log
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/tmp/state", "/home/vj", "/tmp/state/kiv/preview.log"},
+      {nullptr, "/home/vj", "/home/vj/.local/state/kiv/preview.log"},
+      {"", "/home/vj", "/home/vj/.local/state/kiv/preview.log"},
+      {"relative/state", "/home/vj", "/home/vj/.local/state/kiv/preview.log"},  // not absolute
+  };
+  for (const Case& c : cases) {
+    ScopedEnv state("XDG_STATE_HOME", c.state);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(LogPath(), c.expected) << (c.state ? c.state : "(unset)");
+  }
+}
+
 TEST(PreviewPathsTest, ALoadedLookIsKnownByItsOrigin) {
   const auto& looks = presets::BuiltInLooks();
   ASSERT_GE(looks.size(), 2u);

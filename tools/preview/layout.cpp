@@ -26,9 +26,10 @@ PictureLayout LayOutPictures(int windowWidth, int windowHeight, int panelWidth, 
   return layout;
 }
 
-WindowSize WindowSizeFor(int pictureWidth, int pictureHeight, bool sideBySide, int panelWidth) {
-  return {pictureWidth * (sideBySide ? 2 : 1) + panelWidth,
-          std::max(pictureHeight, kMinWindowHeight)};
+WindowSize WindowSizeFor(int pictureWidth, int pictureHeight, bool sideBySide, int panelWidth,
+                         float contentScale) {
+  const int minHeight = static_cast<int>(std::lround(kMinWindowHeight * contentScale));
+  return {pictureWidth * (sideBySide ? 2 : 1) + panelWidth, std::max(pictureHeight, minHeight)};
 }
 
 }  // namespace kiv::preview

@@ -27,7 +27,9 @@ struct WindowSize {
 };
 
 // The window that shows the pictures at 1:1 beside the panel, at least
-// kMinWindowHeight tall so the panel has room.
-WindowSize WindowSizeFor(int pictureWidth, int pictureHeight, bool sideBySide, int panelWidth);
+// kMinWindowHeight tall so the panel has room, its sizes multiplied by the
+// monitor's `contentScale` (`panelWidth` is already scaled).
+WindowSize WindowSizeFor(int pictureWidth, int pictureHeight, bool sideBySide, int panelWidth,
+                         float contentScale = 1.0f);
 
 }  // namespace kiv::preview

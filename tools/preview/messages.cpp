@@ -2,15 +2,19 @@
 
 #include <cstdio>
 
+#include "tools/preview/preview_log.h"
+
 namespace kiv::preview {
 
 void Messages::Add(Severity severity, const std::string& text) {
   const char* kind = severity == Severity::kError     ? "error: "
                      : severity == Severity::kWarning ? "warning: "
                                                       : "";
-  std::fprintf(severity == Severity::kNote ? stdout : stderr, "kiv-preview: %s%s\n", kind,
-               text.c_str());
-  std::fflush(severity == Severity::kNote ? stdout : stderr);
+  const std::string line = "kiv-preview: " + std::string(kind) + text;
+  std::FILE* stream = severity == Severity::kNote ? stdout : stderr;
+  std::fprintf(stream, "%s\n", line.c_str());
+  std::fflush(stream);
+  LogLine(line);
   shown_.push_back({severity, text});
   while (shown_.size() > kMessagesShown) shown_.pop_front();
 }

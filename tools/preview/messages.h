@@ -1,6 +1,6 @@
 #pragma once
-// What the preview has to tell the user: each message goes to standard error
-// at once and stays in the panel until dismissed.
+// What the preview has to tell the user: each message goes to the terminal and
+// the log at once and stays in the panel until dismissed.
 #include <cstddef>
 #include <deque>
 #include <string>

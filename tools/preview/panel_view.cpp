@@ -23,6 +23,10 @@ const ImVec4 kWarningColour(1.0f, 0.8f, 0.35f, 1.0f);
 // Scrubbing an input without an end covers at least this much host time.
 constexpr double kEndlessScrubSeconds = 60.0;
 
+// A width or place in the panel, given in pixels at content scale 1: it grows
+// with the font, so that the labels it makes room for still fit.
+float Em(float pixels) { return pixels * ImGui::GetFontSize() / kPanelFontPixels; }
+
 // Lines of messages the status area has room for; older ones scroll.
 constexpr float kMessageLines = 4.0f;
 
@@ -93,7 +97,7 @@ void DrawStatus(const PanelFacts& facts, Messages* messages, PanelRequests* requ
 
 void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& facts,
                    PanelRequests* requests) {
-  if (ImGui::Button(transport->Playing() ? "Pause" : "Play", ImVec2(60, 0))) {
+  if (ImGui::Button(transport->Playing() ? "Pause" : "Play", ImVec2(Em(60), 0))) {
     transport->TogglePlay();
   }
   ImGui::SameLine();
@@ -129,7 +133,7 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
         "Real time: host time follows the wall clock, as in a VJ host.\n"
         "Frame by frame: every frame is drawn at index / rate, as kiv-render draws it.");
   }
-  ImGui::SetNextItemWidth(90);
+  ImGui::SetNextItemWidth(Em(90));
   if (ImGui::InputText("fps", &state->fpsText, ImGuiInputTextFlags_EnterReturnsTrue)) {
     presets::FrameRate rate;
     if (presets::ParseFrameRate(state->fpsText, &rate)) {
@@ -139,7 +143,7 @@ void DrawTransport(Transport* transport, PanelState* state, const PanelFacts& fa
     }
   }
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(120);
+  ImGui::SetNextItemWidth(Em(120));
   float bpm = static_cast<float>(state->bpm);
   if (ImGui::DragFloat("BPM", &bpm, 0.5f, 1.0f, static_cast<float>(presets::kMaxBpm), "%.1f",
                        ImGuiSliderFlags_AlwaysClamp)) {
@@ -157,7 +161,7 @@ void DrawLookMenu(PanelState* state, PanelModel* model, PanelRequests* requests)
     const bool aLook = state->look >= 0 && state->look < static_cast<int>(looks.size());
     const std::string shown =
         aLook ? looks[static_cast<std::size_t>(state->look)].name : state->loadedInstead;
-    ImGui::SetNextItemWidth(160);
+    ImGui::SetNextItemWidth(Em(160));
     if (ImGui::BeginCombo("Look", shown.c_str())) {
       for (std::size_t i = 0; i < looks.size(); ++i) {
         if (ImGui::Selectable(looks[i].name.c_str(), static_cast<int>(i) == state->look)) {
@@ -192,7 +196,7 @@ void DrawRecord(PanelState* state, const PanelFacts& facts, PanelRequests* reque
   static constexpr const char* kFormats[] = {".mp4", ".mov", ".gif"};
   const std::filesystem::path path(state->recordPath);
   std::string extension = path.extension().string();
-  ImGui::SetNextItemWidth(90);
+  ImGui::SetNextItemWidth(Em(90));
   if (ImGui::BeginCombo("Format", extension.c_str())) {
     for (const char* format : kFormats) {
       if (ImGui::Selectable(format, extension == format)) {
@@ -205,7 +209,7 @@ void DrawRecord(PanelState* state, const PanelFacts& facts, PanelRequests* reque
     ImGui::SetTooltip(".mp4 H.264 over the background, .mov ProRes 4444 with alpha, .gif");
   }
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(120);
+  ImGui::SetNextItemWidth(Em(120));
   ImGui::DragFloat("Length", &state->recordSeconds, 0.1f, 0.1f, 600.0f, "%.1f s",
                    ImGuiSliderFlags_AlwaysClamp);
   ImGui::EndDisabled();
@@ -262,7 +266,7 @@ void DrawStageTimes(const PanelFacts& facts) {
   for (const auto& stage : facts.stageTimes->stages) total += stage.second;
   for (const auto& [name, ms] : facts.stageTimes->stages) {
     ImGui::Text("%-7s %8.3f ms", name.c_str(), ms);
-    ImGui::SameLine(170);
+    ImGui::SameLine(Em(170));
     ImGui::ProgressBar(total > 0.0 ? static_cast<float>(ms / total) : 0.0f, ImVec2(-1, 0), "");
   }
   ImGui::Text("%-7s %8.3f ms", "all", total);
@@ -276,7 +280,7 @@ PanelRequests DrawPanel(float x, float width, float height, PanelModel* model, T
   ImGui::SetNextWindowPos(ImVec2(x, 0.0f));
   ImGui::SetNextWindowSize(ImVec2(width, height));
   ImGui::Begin("Kiv Sorvaneth", nullptr, kPanelFlags);
-  ImGui::PushItemWidth(-110);
+  ImGui::PushItemWidth(-Em(110));
   DrawStatus(facts, messages, &requests);
   DrawTransport(transport, state, facts, &requests);
   // What a show reaches for first, then every parameter, then the rest.
@@ -313,7 +317,7 @@ PanelRequests DrawFatalPanel(float width, float height, const std::string& reaso
   ImGui::TextWrapped("%s", reason.c_str());
   ImGui::PopStyleColor();
   ImGui::Spacing();
-  requests.quit = ImGui::Button("Quit", ImVec2(120, 0));
+  requests.quit = ImGui::Button("Quit", ImVec2(Em(120), 0));
   ImGui::End();
   return requests;
 }

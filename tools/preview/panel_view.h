@@ -17,6 +17,10 @@
 
 namespace kiv::preview {
 
+// The panel's font size at content scale 1; the panel's own sizes are given
+// at this size and grow with the font.
+inline constexpr float kPanelFontPixels = 15.0f;
+
 // What the panel shows but does not change.
 struct PanelFacts {
   std::string input;  // "the demo subject", "clip.mov (h264)"
@@ -33,7 +37,7 @@ struct PanelFacts {
   bool lighterOffered = false;  // the plug-in is too slow: offer a lighter preview
   bool lighter = false;         // the preview is lighter than chosen
   bool recording = false;       // kiv-render is recording in the background
-  std::string fatal;          // set: the preview could not start; the panel says why
+  std::string fatal;            // set: the preview could not start; the panel says why
 };
 
 // The panel's own fields and choices.

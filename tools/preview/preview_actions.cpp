@@ -100,6 +100,13 @@ bool PreviewApp::OpenInput(const std::string& input, bool fromStart) {
     return false;
   }
   const presets::FrameSize size = RenderSize(*feed);
+  // A picture of another size gets a window fitted to it, as the first one did,
+  // when it comes; a lighter preview's half size is shown in the full one's window.
+  const presets::FrameSize full = FullSize(*feed);
+  pendingFit_.reset();
+  if (full.width != fittedTo_.width || full.height != fittedTo_.height) {
+    pendingFit_ = PendingFit{full, size};
+  }
   // Queued ahead of the first frame of the new input; the render thread says
   // if the plug-in refuses the size.
   if (size.width != render_->Width() || size.height != render_->Height()) {

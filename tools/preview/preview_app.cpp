@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "tools/preview/layout.h"
+#include "tools/preview/preview_log.h"
 #include "tools/preview/preview_paths.h"
 #include "tools/preview/render_command.h"
-#include "tools/render/ffmpeg_util.h"
 #include "tools/render/parameter_plan.h"
 #include "tools/render/render_plan.h"
 
@@ -42,6 +42,13 @@ render::Failure NamePreviewParameters(render::Failure failure,
   return failure;
 }
 
+// A line of the preview's own that is no panel message: on the stream and in the log.
+void Say(std::FILE* stream, const std::string& line) {
+  std::fprintf(stream, "%s\n", line.c_str());
+  std::fflush(stream);
+  LogLine(line);
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -65,12 +72,17 @@ PreviewApp::~PreviewApp() {
   compositor_.reset();
   window_.reset();
   tap_.reset();
+  StopLog();
 }
 
 presets::FrameSize PreviewApp::DemoSize() const { return chosen_.size.value_or(render::kDemoSize); }
 
+presets::FrameSize PreviewApp::FullSize(const InputFeed& feed) const {
+  return chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+}
+
 presets::FrameSize PreviewApp::RenderSize(const InputFeed& feed) const {
-  presets::FrameSize size = chosen_.size.value_or(presets::FrameSize{feed.Width(), feed.Height()});
+  presets::FrameSize size = FullSize(feed);
   if (lightness_ != Lightness::kFull) size = {(size.width + 1) / 2, (size.height + 1) / 2};
   return size;
 }
@@ -83,7 +95,7 @@ int PreviewApp::Run() {
 }
 
 int PreviewApp::StopWith(const render::Failure& failure) {
-  std::fprintf(stderr, "kiv-preview: error: %s\n", failure.message.c_str());
+  Say(stderr, "kiv-preview: error: " + failure.message);
   // With a window to show it in, the reason stays until the user closes it,
   // unless the run was meant to end by itself.
   if (window_ && !options_.frames) {
@@ -121,22 +133,23 @@ render::Failure PreviewApp::Start() {
     tap_ = StageTimesTap::Start(&error);
     if (!tap_) messages_.Warning(error);
   }
-  render::QuietFfmpegLog();
+  // FFmpeg's own lines go to the log, not to the terminal at every pass of a clip.
+  std::string logError;
+  if (!StartLog(&logError)) messages_.Warning(logError);
 
   render::Failure inputFailure;
   feed_ = InputFeed::Open(options_.input, DemoSize(), &inputFailure);
   const presets::FrameSize size = feed_ ? RenderSize(*feed_) : DemoSize();
 
+  panel_.sideBySide = options_.sideBySide;
   const WindowSize windowSize =
-      WindowSizeFor(size.width, size.height, options_.sideBySide, kPanelWidth);
+      WindowSizeFor(size.width, size.height, panel_.sideBySide, kPanelWidth);
   std::string error;
   window_ = PreviewWindow::Open(windowSize.width, windowSize.height, "kiv-preview", &error);
   if (!window_) return render::Fail(render::ExitCode::kPlugin, error);
-  if (window_->ContentScale() != 1.0f) {
-    const WindowSize scaled =
-        WindowSizeFor(size.width, size.height, options_.sideBySide, PanelWidth());
-    window_->Resize(scaled.width, scaled.height);
-  }
+  fittedTo_ = size;
+  // The panel's width depends on the monitor's content scale, known once the window is open.
+  if (window_->ContentScale() != 1.0f) FitWindow(size);
   compositor_ = Compositor::Create(&error);
   if (!compositor_) return render::Fail(render::ExitCode::kRenderFailed, error);
   if (!feed_) return inputFailure;
@@ -175,7 +188,6 @@ render::Failure PreviewApp::Start() {
                                            chosen_.start.value_or(0.0), !options_.paused);
   panel_.bpm = chosen_.bpm.value_or(120.0);
   panel_.fpsText = presets::FormatFrameRate(rate);
-  panel_.sideBySide = options_.sideBySide;
   panel_.background.checkerboard = options_.checkerboard;
   panel_.background.colour = chosen_.background.value_or(presets::Colour{0, 0, 0});
   panel_.inputPath = feed_->Live() ? "" : options_.input;
@@ -199,6 +211,13 @@ render::Failure PreviewApp::Start() {
 
 void PreviewApp::SetTitle() {
   window_->SetTitle("kiv-preview: " + feed_->Describe() + " on " + window_->Renderer());
+}
+
+void PreviewApp::FitWindow(presets::FrameSize size) {
+  fittedTo_ = size;
+  const WindowSize wanted = WindowSizeFor(size.width, size.height, panel_.sideBySide, PanelWidth(),
+                                          window_->ContentScale());
+  window_->Resize(wanted.width, wanted.height);
 }
 
 void PreviewApp::ShowScale(double scale) {
@@ -385,6 +404,11 @@ void PreviewApp::TakeFrame(double now) {
   if (!frame) return;
   shown_ = std::move(frame);
   pluginRate_.Add(now);
+  if (pendingFit_ && shown_->width == pendingFit_->drawn.width &&
+      shown_->height == pendingFit_->drawn.height) {
+    FitWindow(pendingFit_->full);
+    pendingFit_.reset();
+  }
 }
 
 GLuint PreviewApp::ShownInputTexture() {
@@ -405,12 +429,14 @@ void PreviewApp::PrintSummary(double now) const {
   // One line on how the run went, as kiv-render ends with one: how fast the
   // window and the plug-in went, and where the clock stood.
   const double seconds = std::max(now - startSeconds_, 1e-9);
-  std::fprintf(stderr,
-               "kiv-preview: %lld window frames in %.1f s (%.1f fps), %lld plug-in frames "
-               "(%.2f fps); stopped at frame %lld (%.3f s)\n",
-               static_cast<long long>(windowFrames_), seconds, windowFrames_ / seconds,
-               static_cast<long long>(render_->DrawsDone()), render_->DrawsDone() / seconds,
-               static_cast<long long>(transport_->FrameIndex()), transport_->Seconds());
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "kiv-preview: %lld window frames in %.1f s (%.1f fps), %lld plug-in frames "
+                "(%.2f fps); stopped at frame %lld (%.3f s)",
+                static_cast<long long>(windowFrames_), seconds, windowFrames_ / seconds,
+                static_cast<long long>(render_->DrawsDone()), render_->DrawsDone() / seconds,
+                static_cast<long long>(transport_->FrameIndex()), transport_->Seconds());
+  Say(stderr, line);
 }
 
 void PreviewApp::UpdateFacts(double now) {

@@ -57,6 +57,10 @@ class PreviewApp {
   int PanelWidth() const;
   int PanelPixels() const;
   PictureLayout Layout() const;
+  // The window that shows a `size` picture 1:1 beside the panel, within the
+  // monitor's work area: at start, and again when an input or preset brings a
+  // picture of another size.
+  void FitWindow(presets::FrameSize size);
   // The status says the scale the picture is shown at, unless it is 1:1.
   void ShowScale(double scale);
 
@@ -87,6 +91,9 @@ class PreviewApp {
   void WatchRecording();
   bool WriteScreenshot();
 
+  // The plug-in's frame for `feed`: --size or a preset's, else the input's;
+  // RenderSize halves it while the preview is lighter.
+  presets::FrameSize FullSize(const InputFeed& feed) const;
   presets::FrameSize RenderSize(const InputFeed& feed) const;
   presets::FrameSize DemoSize() const;
 
@@ -111,6 +118,13 @@ class PreviewApp {
   PanelState panel_;
   bool panelShown_ = true;  // fullscreen hides it; Tab shows or hides it
   long shownPercent_ = 100;
+  presets::FrameSize fittedTo_;  // the picture size the window was last fitted to
+  // A new input's size waits for its first frame: until then the window shows
+  // the old picture, which fits the old size.
+  struct PendingFit {
+    presets::FrameSize full, drawn;
+  };
+  std::optional<PendingFit> pendingFit_;
   PanelFacts facts_;
   Lightness lightness_ = Lightness::kFull;
   SlowPreviewWatch slowWatch_;

@@ -5,6 +5,7 @@
 
 #include "tools/presets/decimal_text.h"
 #include "tools/presets/shared_options.h"
+#include "tools/preview/preview_paths.h"
 
 namespace kiv::preview {
 namespace {
@@ -39,7 +40,10 @@ ParseResult ParseCommandLine(int argc, const char* const* argv, PreviewOptions* 
   presets::SetUpParser(app, KIV_VERSION);
   app.footer(
       "The window fits the screen: a picture larger than its room is shown scaled, and the\n"
-      "panel says by how much. Fullscreen shows the picture alone; Tab shows or hides the panel.");
+      "panel says by how much. Fullscreen shows the picture alone; Tab shows or hides the panel.\n"
+      "FFmpeg's own messages go, with the preview's, to the log of the last run, in\n"
+      "$XDG_STATE_HOME/kiv/, else ~/.local/state/kiv/: here " +
+      LogPath().string());
   presets::SharedOptions shared(
       {"kiv-render --list-looks", "Set a parameter by name or display name; options by label",
        "Size the plug-in renders at (default: the input's; demo 960x540)",

@@ -33,13 +33,25 @@ bool IsPresetPath(const std::string& path) {
   return extension == ".json";
 }
 
-std::filesystem::path ConfigFolder() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return std::filesystem::path(config) / "kiv";
+namespace {
+
+// `variable`'s folder when it names one (relative ones are ignored, as the XDG
+// rules say), else `fallback` under the home folder; kiv's own folder in it.
+std::filesystem::path UserFolder(const char* variable, const char* fallback) {
+  const char* set = std::getenv(variable);
+  if (set != nullptr && set[0] == '/') return std::filesystem::path(set) / "kiv";
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".config" / "kiv";
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / fallback / "kiv";
   return std::filesystem::path(".kiv");
 }
+
+}  // namespace
+
+std::filesystem::path ConfigFolder() { return UserFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::filesystem::path StateFolder() { return UserFolder("XDG_STATE_HOME", ".local/state"); }
+
+std::filesystem::path LogPath() { return StateFolder() / "preview.log"; }
 
 std::string DefaultPresetPath() { return (ConfigFolder() / "kiv_look.json").string(); }
 

@@ -18,6 +18,11 @@ bool IsPresetPath(const std::string& path);
 // The user's own folder for kiv: $XDG_CONFIG_HOME/kiv, else $HOME/.config/kiv
 // (made when something is first saved there).
 std::filesystem::path ConfigFolder();
+// The user's folder for what kiv-preview leaves behind (its log):
+// $XDG_STATE_HOME/kiv, else $HOME/.local/state/kiv (made when first written).
+std::filesystem::path StateFolder();
+// The log of the last run: FFmpeg's own lines and the preview's messages.
+std::filesystem::path LogPath();
 // Where "Save preset" writes unless told otherwise: a writable place of the
 // user's, never the project's looks/.
 std::string DefaultPresetPath();

@@ -6,6 +6,7 @@
 
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_context.h"
+#include "tools/preview/panel_view.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -38,9 +39,8 @@ class HiddenWindowContext final : public RenderContext {
   GLFWwindow* window_;
 };
 
-// The panel's font, from Debian's fonts-dejavu-core, and its size at content scale 1.
+// The panel's font, from Debian's fonts-dejavu-core.
 constexpr const char* kPanelFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kPanelFontPixels = 15.0f;
 
 // The part of the primary monitor windows may use (the screen less task bars
 // and docks); the whole screen when the window manager does not say.
@@ -262,12 +262,25 @@ int PreviewWindow::Height() const {
 }
 
 void PreviewWindow::Resize(int width, int height) {
-  if (fullscreen_) return;
-  if (const std::optional<WorkArea> area = PrimaryWorkArea()) {
+  const std::optional<WorkArea> area = PrimaryWorkArea();
+  if (area) {
     width = std::min(width, area->width);
     height = std::min(height, area->height);
   }
+  if (fullscreen_) {
+    // The size to come back to from fullscreen.
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    return;
+  }
   glfwSetWindowSize(window_, width, height);
+  if (!area) return;
+  // A window grown past the work area's edge comes back inside it, whole.
+  int x = 0, y = 0;
+  glfwGetWindowPos(window_, &x, &y);
+  const int insideX = std::clamp(x, area->x, area->x + area->width - width);
+  const int insideY = std::clamp(y, area->y, area->y + area->height - height);
+  if (insideX != x || insideY != y) glfwSetWindowPos(window_, insideX, insideY);
 }
 
 void PreviewWindow::ToggleFullscreen() {

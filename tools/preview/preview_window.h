@@ -52,7 +52,8 @@ class PreviewWindow {
   int FramebufferHeight() const;
   int Width() const;  // in screen coordinates, as Dear ImGui lays out
   int Height() const;
-  // Asks for width x height in screen coordinates, kept within the work area.
+  // Asks for width x height in screen coordinates, kept within the work area
+  // (moved into it if need be); in fullscreen, the size to come back to.
   void Resize(int width, int height);
   void ToggleFullscreen();
   bool Fullscreen() const { return fullscreen_; }
