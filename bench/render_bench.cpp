@@ -62,9 +62,10 @@ struct Codec {
 const Codec kCodecs[] = {{"ProRes 4444", OutputKind::kMovProRes, ".mov"},
                          {"H.264", OutputKind::kMp4, ".mp4"}};
 
-VideoSettings Video(OutputKind kind) {
+VideoSettings Video(OutputKind kind, int threads = 0) {
   VideoSettings settings;
   settings.kind = kind;
+  settings.threads = threads;
   settings.width = kWidth;
   settings.height = kHeight;
   settings.rate = kRate;
@@ -93,12 +94,14 @@ std::string MakeStill() {
   return still;
 }
 
-// Hands each input picture straight on: what is left is decode, fit and
-// premultiply, flip, un-premultiply and encode.
+// Hands each input picture straight on, turned top row first as the plug-in's
+// stage does: what is left is decode, fit and premultiply, un-premultiply and
+// encode.
 class PassThrough final : public FrameStage {
  public:
   bool Push(InputFrame input, std::vector<Frame>* finished, std::string*) override {
     finished->push_back(Frame{input.index, input.seconds, *input.picture});
+    FlipRows(finished->back().image);
     return true;
   }
   bool Flush(std::vector<Frame>*, std::string*) override { return true; }
@@ -110,9 +113,9 @@ struct Run {
 };
 
 // One render of `input` through `stage`, into a file of `output` (none: the
-// frames are dropped).
+// frames are dropped) by an encoder with that many threads (0: FFmpeg's choice).
 Run RenderOnce(FrameStage& stage, const std::string& input, const Codec* output, bool serial,
-               std::int64_t frames) {
+               std::int64_t frames, int encoderThreads = 0) {
   Failure failure;
   auto source = OpenFrameSource(input, FrameSize{kWidth, kHeight}, &failure);
   if (!source) Die(failure.message);
@@ -121,7 +124,7 @@ Run RenderOnce(FrameStage& stage, const std::string& input, const Codec* output,
   std::vector<FrameSink*> sinks;
   if (output) {
     writer = OpenVideoWriter((Folder() / (std::string("out") + output->extension)).string(),
-                             Video(output->kind), &error);
+                             Video(output->kind, encoderThreads), &error);
     if (!writer) Die(error);
     sinks.push_back(writer.get());
   }
@@ -199,6 +202,15 @@ int Main(int argc, char** argv) {
         [&, clip] { return RenderOnce(*renderer, clip, &codec, true, frames); });
     add(name + " full render",
         [&, clip] { return RenderOnce(*renderer, clip, &codec, false, frames); });
+  }
+  // How many threads the encoder may start beside the GL driver's (ProRes
+  // writes the same file whatever the number; x264 does not).
+  for (int threads : {1, 2}) {
+    const std::string clip = clips[kCodecs[0].name];
+    add(std::string(kCodecs[0].name) + " full render, " + std::to_string(threads) + " enc. thr.",
+        [&, clip, threads] {
+          return RenderOnce(*renderer, clip, &kCodecs[0], false, frames, threads);
+        });
   }
   const std::string stubbedClip = clips[kCodecs[0].name];
   add(std::string(kCodecs[0].name) + " encoder stubbed",

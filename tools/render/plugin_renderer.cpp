@@ -97,7 +97,7 @@ bool PluginRenderer::FinishOldest(std::vector<Frame>* finished, std::string* err
   frame.seconds = inFlight_.front().seconds;
   frame.image = Image(settings_.width, settings_.height);
   inFlight_.pop_front();
-  if (!reader_->Finish(frame.image.pixels.data())) {
+  if (!reader_->Finish(frame.image.pixels.data(), true)) {
     *error = "reading back frame " + std::to_string(frame.index) + " from the GPU failed";
     return false;
   }

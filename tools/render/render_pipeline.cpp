@@ -131,7 +131,6 @@ Failure RunPipeline(FrameSource& source, FrameStage& stage, const std::vector<Fr
   auto take = [&](Frame frame) {
     ++rendered;
     if (frame.index >= settings.firstIndex) {
-      FlipRows(frame.image);
       std::string error;
       if (!settings.filter) {
         ready.push_back(std::move(frame));

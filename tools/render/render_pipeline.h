@@ -4,8 +4,7 @@
 //
 //   decoder thread:  source -> fit and premultiply   -> queue
 //   calling thread:  queue  -> stage (GL, readback)  -> queue
-//   encoder thread:  queue  -> flip -> (drop warm-up) -> filter -> every sink
-
+//   encoder thread:  queue  -> (drop warm-up) -> filter -> every sink
 #include <cstdint>
 #include <functional>
 #include <optional>
