@@ -38,6 +38,12 @@ void PixelReader::Start(const HostFramebuffer& source) {
   next_ = (next_ + 1) % buffers_.size();
 }
 
+bool PixelReader::OldestDone() const {
+  if (pending_.empty()) return false;
+  const GLenum state = glClientWaitSync(pending_.front().fence, 0, 0);
+  return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+}
+
 bool PixelReader::Finish(std::uint8_t* rgba, bool topRowFirst) {
   if (pending_.empty()) return false;
   const InFlight copy = pending_.front();

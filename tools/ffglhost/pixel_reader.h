@@ -28,6 +28,9 @@ class PixelReader {
   // flip then costs nothing). False when nothing is pending.
   bool Finish(std::uint8_t* rgba, bool topRowFirst = false);
 
+  // True when the oldest copy is complete, so Finish() would not wait.
+  bool OldestDone() const;
+
   int Pending() const { return static_cast<int>(pending_.size()); }
   int Depth() const { return static_cast<int>(buffers_.size()); }
   std::size_t FrameBytes() const { return static_cast<std::size_t>(width_) * height_ * 4; }
