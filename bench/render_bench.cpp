@@ -1,18 +1,25 @@
-// Frames per second of kiv-render's pipeline on a 1080p ProRes 4444 clip with
-// alpha: decoding and encoding alone, and with the plug-in rendering between
-// them. The ratio of the two, printed at the end, is the plug-in's share of the
-// cost; the pipeline's overlap shows in how close "render" comes to the slower
-// of the plug-in and decode+encode.
-#include <benchmark/benchmark.h>
+// kiv-render's pipeline at 1080p, for ProRes 4444 and for H.264 (each clip
+// decoded and written again in its own codec): decode+encode alone, the plug-in
+// alone, every step of a frame one after the other, the overlapped render, and
+// the overlapped render with the encoder stubbed out (frames dropped once read
+// back). The rows take turns, round after round, and each figure is the median
+// over the rounds, so that a busy machine slows them all alike.
+//
+//   kiv_render_bench [--rounds N] [--frames N]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "tools/render/alpha.h"
 #include "tools/render/demo_subject.h"
 #include "tools/render/ffmpeg_util.h"
@@ -26,8 +33,16 @@ namespace kiv::render {
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr std::int64_t kFrames = 12;
 constexpr FrameRate kRate{30, 1};
+// Where the render must come to: above the one-after-the-other rate of the
+// same steps, and, with the encoder stubbed out, near the plug-in's own rate.
+constexpr double kOverlapTarget = 1.15;
+constexpr double kStubbedTarget = 0.95;
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "kiv_render_bench: %s\n", message.c_str());
+  std::exit(1);
+}
 
 std::filesystem::path Folder() {
   static const std::filesystem::path folder = [] {
@@ -39,177 +54,212 @@ std::filesystem::path Folder() {
   return folder;
 }
 
-// The input: the demo subject at 1080p, written once.
-std::string Clip() {
-  static const std::string path = [] {
-    const std::string clip = (Folder() / "clip.mov").string();
-    std::string error;
-    auto writer = OpenVideoWriter(
-        clip,
-        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt, std::nullopt, ""},
-        &error);
-    for (std::int64_t i = 0; writer && i < kFrames; ++i) {
-      Frame frame{i, static_cast<double>(i) / kRate.Value(),
-                  DrawDemoSubject(kWidth, kHeight, i / kRate.Value())};
-      Premultiply(frame.image);
-      if (!writer->Write(frame, &error)) break;
-    }
-    if (!writer || !writer->Finish(&error)) {
-      std::fprintf(stderr, "render_bench: cannot make the test clip: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return clip;
-  }();
-  return path;
+struct Codec {
+  const char* name;
+  OutputKind kind;
+  const char* extension;
+};
+const Codec kCodecs[] = {{"ProRes 4444", OutputKind::kMovProRes, ".mov"},
+                         {"H.264", OutputKind::kMp4, ".mp4"}};
+
+VideoSettings Video(OutputKind kind, int threads = 0) {
+  VideoSettings settings;
+  settings.kind = kind;
+  settings.threads = threads;
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.rate = kRate;
+  return settings;
 }
 
-// One 1080p frame of the subject as a PNG, for the plug-in alone.
-std::string Still() {
-  static const std::string path = [] {
-    const std::string still = (Folder() / "still.png").string();
-    std::string error;
-    if (!WritePng(still, DrawDemoSubject(kWidth, kHeight, 0.5), true, &error)) {
-      std::fprintf(stderr, "render_bench: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return still;
-  }();
-  return path;
+// The input: the demo subject (a figure with a soft alpha edge) moving.
+std::string MakeClip(const Codec& codec, std::int64_t frames) {
+  const std::string clip = (Folder() / (std::string("clip") + codec.extension)).string();
+  std::string error;
+  auto writer = OpenVideoWriter(clip, Video(codec.kind), &error);
+  for (std::int64_t i = 0; writer && i < frames; ++i) {
+    Frame frame{i, static_cast<double>(i) / kRate.Value(),
+                DrawDemoSubject(kWidth, kHeight, static_cast<double>(i) / kRate.Value())};
+    Premultiply(frame.image);
+    if (!writer->Write(frame, &error)) break;
+  }
+  if (!writer || !writer->Finish(&error)) Die("cannot make the test clip: " + error);
+  return clip;
 }
 
-// Hands each input picture straight on: what is left is decode, fit and
-// premultiply, flip, un-premultiply and encode.
+std::string MakeStill() {
+  const std::string still = (Folder() / "still.png").string();
+  std::string error;
+  if (!WritePng(still, DrawDemoSubject(kWidth, kHeight, 0.5), true, &error)) Die(error);
+  return still;
+}
+
+// Hands each input picture straight on, turned top row first as the plug-in's
+// stage does: what is left is decode, fit and premultiply, un-premultiply and
+// encode.
 class PassThrough final : public FrameStage {
  public:
   bool Push(InputFrame input, std::vector<Frame>* finished, std::string*) override {
     finished->push_back(Frame{input.index, input.seconds, *input.picture});
+    FlipRows(finished->back().image);
     return true;
   }
   bool Flush(std::vector<Frame>*, std::string*) override { return true; }
 };
 
-// Filled by the reporter, read for the closing ratios.
-double decodeEncodeFps = 0.0, pluginFps = 0.0, renderFps = 0.0;
+struct Run {
+  double fps = 0.0;
+  double cpuPerFrame = 0.0;  // milliseconds of CPU of the whole process
+};
 
-// One render of `input` into a ProRes file (or into nothing); answers the
-// frames it rendered.
-std::int64_t RunOnce(benchmark::State& state, FrameStage& stage, const std::string& input,
-                     bool encode) {
+// One render of `input` through `stage`, into a file of `output` (none: the
+// frames are dropped) by an encoder with that many threads (0: FFmpeg's choice).
+Run RenderOnce(FrameStage& stage, const std::string& input, const Codec* output, bool serial,
+               std::int64_t frames, int encoderThreads = 0) {
   Failure failure;
   auto source = OpenFrameSource(input, FrameSize{kWidth, kHeight}, &failure);
+  if (!source) Die(failure.message);
   std::string error;
   std::unique_ptr<FrameSink> writer;
-  if (encode) {
-    writer = OpenVideoWriter(
-        (Folder() / "out.mov").string(),
-        {OutputKind::kMovProRes, kWidth, kHeight, kRate, false, {}, std::nullopt, std::nullopt, ""},
-        &error);
-  }
-  if (!source || (encode && !writer)) {
-    state.SkipWithError((failure.message + error).c_str());
-    return 0;
-  }
   std::vector<FrameSink*> sinks;
-  if (writer) sinks.push_back(writer.get());
+  if (output) {
+    writer = OpenVideoWriter((Folder() / (std::string("out") + output->extension)).string(),
+                             Video(output->kind, encoderThreads), &error);
+    if (!writer) Die(error);
+    sinks.push_back(writer.get());
+  }
   PipelineSettings settings;
-  settings.frameLimit = kFrames;
+  settings.frameLimit = frames;
   settings.rate = kRate;
   settings.width = kWidth;
   settings.height = kHeight;
-  std::int64_t frames = 0;
-  failure = RunPipeline(*source, stage, sinks, settings, nullptr, &frames);
-  if (failure.Failed()) state.SkipWithError(failure.message.c_str());
-  return frames;
+  settings.serial = serial;
+  std::int64_t written = 0;
+  const double wall = bench::WallMilliseconds();
+  const double cpu = bench::ProcessCpuMilliseconds();
+  failure = RunPipeline(*source, stage, sinks, settings, nullptr, &written);
+  const double wallSpent = bench::WallMilliseconds() - wall;
+  const double cpuSpent = bench::ProcessCpuMilliseconds() - cpu;
+  if (failure.Failed()) Die(failure.message);
+  // A writer that was given frames finishes inside the pipeline; its file is
+  // part of the cost.
+  writer.reset();
+  return {1000.0 * static_cast<double>(written) / wallSpent,
+          cpuSpent / static_cast<double>(std::max<std::int64_t>(written, 1))};
 }
 
-// Frames per second over every iteration, in real time.
-void CountFrames(benchmark::State& state, std::int64_t frames) {
-  state.counters["fps"] =
-      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-void BM_DecodeEncode1080p(benchmark::State& state) {
-  Clip();
-  PassThrough stage;
-  std::int64_t frames = 0;
-  for (auto _ : state) frames += RunOnce(state, stage, Clip(), true);
-  CountFrames(state, frames);
-}
+struct Row {
+  std::string name;
+  std::function<Run()> run;
+  std::vector<double> fps, cpu;
+  double Fps() const { return Median(fps); }
+  double Cpu() const { return Median(cpu); }
+};
 
-std::unique_ptr<PluginRenderer> MakeRenderer(benchmark::State& state) {
+int Main(int argc, char** argv) {
+  int rounds = 3;
+  std::int64_t frames = 12;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (hasValue && std::strcmp(argv[i], "--rounds") == 0) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (hasValue && std::strcmp(argv[i], "--frames") == 0) {
+      frames = std::max(2, std::atoi(argv[++i]));
+    } else {
+      Die(std::string("usage: kiv_render_bench [--rounds N] [--frames N]; not '") + argv[i] + "'");
+    }
+  }
+  const std::string still = MakeStill();
+  std::map<std::string, std::string> clips;
+  for (const Codec& codec : kCodecs) clips[codec.name] = MakeClip(codec, frames);
+
   Failure failure;
   auto renderer = PluginRenderer::Create({KIV_PLUGIN_PATH, kWidth, kHeight, 120.0, {}}, &failure);
-  if (!renderer) state.SkipWithError(failure.message.c_str());
-  return renderer;
-}
+  if (!renderer) Die(failure.message);
+  std::printf("1080p, %lld frames a render, %d rounds, GL: %s\n", static_cast<long long>(frames),
+              rounds, renderer->Renderer().c_str());
+  // Once untimed: the GL driver compiles its shader variants on first use.
+  RenderOnce(*renderer, still, nullptr, false, 2);
 
-// The plug-in and the readback, fed one prepared still and writing nothing.
-void BM_PluginOnly1080p(benchmark::State& state) {
-  auto renderer = MakeRenderer(state);
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    if (renderer) frames += RunOnce(state, *renderer, Still(), false);
+  PassThrough passThrough;
+  std::vector<Row> rows;
+  auto add = [&rows](std::string name, std::function<Run()> run) {
+    rows.push_back(Row{std::move(name), std::move(run), {}, {}});
+  };
+  add("plug-in alone", [&] { return RenderOnce(*renderer, still, nullptr, false, frames); });
+  for (const Codec& codec : kCodecs) {
+    const std::string clip = clips[codec.name];
+    const std::string name = codec.name;
+    add(name + " decode+encode alone",
+        [&, clip] { return RenderOnce(passThrough, clip, &codec, false, frames); });
+    add(name + " one after the other",
+        [&, clip] { return RenderOnce(*renderer, clip, &codec, true, frames); });
+    add(name + " full render",
+        [&, clip] { return RenderOnce(*renderer, clip, &codec, false, frames); });
   }
-  CountFrames(state, frames);
-}
-
-void BM_Render1080p(benchmark::State& state) {
-  Clip();
-  auto renderer = MakeRenderer(state);
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    if (renderer) frames += RunOnce(state, *renderer, Clip(), true);
+  // How many threads the encoder may start beside the GL driver's (ProRes
+  // writes the same file whatever the number; x264 does not).
+  for (int threads : {1, 2}) {
+    const std::string clip = clips[kCodecs[0].name];
+    add(std::string(kCodecs[0].name) + " full render, " + std::to_string(threads) + " enc. thr.",
+        [&, clip, threads] {
+          return RenderOnce(*renderer, clip, &kCodecs[0], false, frames, threads);
+        });
   }
-  CountFrames(state, frames);
-}
+  const std::string stubbedClip = clips[kCodecs[0].name];
+  add(std::string(kCodecs[0].name) + " encoder stubbed",
+      [&] { return RenderOnce(*renderer, stubbedClip, nullptr, false, frames); });
 
-BENCHMARK(BM_DecodeEncode1080p)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PluginOnly1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Render1080p)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's frames per second for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const auto fps = run.counters.find("fps");
-      if (fps == run.counters.end() || run.error_occurred) continue;
-      if (run.benchmark_name().find("DecodeEncode") != std::string::npos)
-        decodeEncodeFps = fps->second.value;
-      if (run.benchmark_name().find("PluginOnly") != std::string::npos)
-        pluginFps = fps->second.value;
-      if (run.benchmark_name().find("BM_Render") != std::string::npos)
-        renderFps = fps->second.value;
+  for (int round = 0; round < rounds; ++round) {
+    for (Row& row : rows) {
+      const Run run = row.run();
+      row.fps.push_back(run.fps);
+      row.cpu.push_back(run.cpuPerFrame);
     }
-    ConsoleReporter::ReportRuns(runs);
+    std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
   }
-};
+
+  std::printf("%-36s %8s %14s\n", "", "fps", "CPU ms/frame");
+  std::map<std::string, double> fps;
+  for (const Row& row : rows) {
+    std::printf("%-36s %8.2f %14.0f\n", row.name.c_str(), row.Fps(), row.Cpu());
+    fps[row.name] = row.Fps();
+  }
+  const double plugin = fps["plug-in alone"];
+  for (const Codec& codec : kCodecs) {
+    const std::string name = codec.name;
+    const double alone = fps[name + " decode+encode alone"];
+    // One after the other a frame costs the plug-in's time plus decode+encode's.
+    const double sequential = 1.0 / (1.0 / plugin + 1.0 / alone);
+    const double full = fps[name + " full render"];
+    std::printf(
+        "%s: full render %.2f fps / one after the other %.2f fps (1/(1/%.2f + 1/%.2f)) = %.2f "
+        "(target >= %.2f: %s); / measured one after the other %.2f fps = %.2f\n",
+        name.c_str(), full, sequential, plugin, alone, full / sequential, kOverlapTarget,
+        full / sequential >= kOverlapTarget ? "met" : "NOT met", fps[name + " one after the other"],
+        full / fps[name + " one after the other"]);
+  }
+  const double stubbed = fps[std::string(kCodecs[0].name) + " encoder stubbed"];
+  std::printf("encoder stubbed %.2f fps / plug-in alone %.2f fps = %.2f (a GPU's target >= %.2f)\n",
+              stubbed, plugin, stubbed / plugin, kStubbedTarget);
+  renderer.reset();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}
 
 }  // namespace
 }  // namespace kiv::render
 
 int main(int argc, char** argv) {
+  // The plug-in's clock follows the host time, as in kiv-render.
   ::setenv("FX_DEMO_CLOCK", "1", 1);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   kiv::render::QuietFfmpegLog();
-  benchmark::Initialize(&argc, argv);
-  kiv::render::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  using kiv::render::decodeEncodeFps;
-  using kiv::render::pluginFps;
-  using kiv::render::renderFps;
-  if (decodeEncodeFps > 0.0 && pluginFps > 0.0 && renderFps > 0.0) {
-    // Run one after the other the three would take 1/p + 1/d per frame; the
-    // pipeline's overlap brings the render closer to the slower of the two.
-    const double serial = 1.0 / (1.0 / pluginFps + 1.0 / decodeEncodeFps);
-    std::printf(
-        "1080p ProRes 4444: decode+encode %.2f fps, plug-in alone %.2f fps, full render %.2f fps\n",
-        decodeEncodeFps, pluginFps, renderFps);
-    std::printf(
-        "full render / decode+encode = %.2f; full render / one-after-the-other (%.2f fps) = %.2f\n",
-        renderFps / decodeEncodeFps, serial, renderFps / serial);
-  }
-  std::filesystem::remove_all(kiv::render::Folder());
-  return 0;
+  return kiv::render::Main(argc, argv);
 }

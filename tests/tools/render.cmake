@@ -20,7 +20,7 @@ if(TARGET kiv-render)
   endif()
 
   foreach(name IN ITEMS demo roundtrip alpha_video repeat errors options presets loop audio
-                        preview sequence gpu keys codecs names)
+                        preview sequence gpu keys codecs names serial)
     add_test(NAME render_${name}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
                      $<TARGET_FILE:kiv-render> $<TARGET_FILE:kiv_render_check>

@@ -38,7 +38,13 @@ void PixelReader::Start(const HostFramebuffer& source) {
   next_ = (next_ + 1) % buffers_.size();
 }
 
-bool PixelReader::Finish(std::uint8_t* rgba) {
+bool PixelReader::OldestDone() const {
+  if (pending_.empty()) return false;
+  const GLenum state = glClientWaitSync(pending_.front().fence, 0, 0);
+  return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+}
+
+bool PixelReader::Finish(std::uint8_t* rgba, bool topRowFirst) {
   if (pending_.empty()) return false;
   const InFlight copy = pending_.front();
   pending_.pop_front();
@@ -50,7 +56,14 @@ bool PixelReader::Finish(std::uint8_t* rgba) {
   const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0,
                                         static_cast<GLsizeiptr>(FrameBytes()), GL_MAP_READ_BIT);
   const bool ok = mapped != nullptr;
-  if (ok) {
+  if (ok && topRowFirst) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
+    const auto* rows = static_cast<const std::uint8_t*>(mapped);
+    for (int y = 0; y < height_; ++y) {
+      std::memcpy(rgba + rowBytes * (height_ - 1 - y), rows + rowBytes * y, rowBytes);
+    }
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+  } else if (ok) {
     std::memcpy(rgba, mapped, FrameBytes());
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
   }

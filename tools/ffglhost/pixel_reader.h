@@ -24,8 +24,12 @@ class PixelReader {
   // Queues a copy of `source`'s colour; requires Pending() < Depth().
   void Start(const HostFramebuffer& source);
   // Waits for the oldest copy and writes it to `rgba` (width x height x 4
-  // bytes, bottom row first). False when nothing is pending.
-  bool Finish(std::uint8_t* rgba);
+  // bytes), bottom row first as GL has it, or top row first when asked (the
+  // flip then costs nothing). False when nothing is pending.
+  bool Finish(std::uint8_t* rgba, bool topRowFirst = false);
+
+  // True when the oldest copy is complete, so Finish() would not wait.
+  bool OldestDone() const;
 
   int Pending() const { return static_cast<int>(pending_.size()); }
   int Depth() const { return static_cast<int>(buffers_.size()); }

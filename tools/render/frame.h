@@ -17,16 +17,17 @@ struct InputFrame {
   std::shared_ptr<const Image> picture;
 };
 
-// A rendered picture: premultiplied; bottom row first as GL hands it over, top
-// row first once the pipeline passes it to the sinks.
+// A rendered picture: premultiplied, top row first (the stage turns GL's
+// bottom-first rows round while it copies them out).
 struct Frame {
   std::int64_t index = 0;
   double seconds = 0.0;
   Image image;
 };
 
-// Turns input frames into rendered frames, possibly a few frames late (the
-// readback of frame n may finish while frame n + 2 is drawn).
+// Turns input frames (bottom row first) into rendered frames (top row first),
+// possibly a few frames late (the readback of frame n may finish while frame
+// n + 2 is drawn).
 class FrameStage {
  public:
   virtual ~FrameStage() = default;

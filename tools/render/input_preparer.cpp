@@ -7,12 +7,18 @@
 namespace kiv::render {
 
 Image InputPreparer::Prepare(const Image& straight) {
+  if (straight.width == width_ && straight.height == height_) {
+    // Each row is premultiplied where it lands, while it is still in the cache.
+    Image output(width_, height_);
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = output.Row(height_ - 1 - y);
+      std::copy_n(straight.Row(y), straight.RowBytes(), row);
+      Premultiply(row, static_cast<std::size_t>(width_));
+    }
+    return output;
+  }
   Image premultiplied = straight;
   Premultiply(premultiplied);
-  if (straight.width == width_ && straight.height == height_) {
-    FlipRows(premultiplied);
-    return premultiplied;
-  }
   // Scaling mixes neighbouring pixels, which is right only for premultiplied
   // colour: straight colour under transparent pixels would bleed in as a fringe.
   const Rect fit = FitInside(straight.width, straight.height, width_, height_);

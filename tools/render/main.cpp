@@ -241,6 +241,9 @@ int Render(const RenderOptions& options) {
   settings.rate = plan.rate;
   settings.width = plan.size.width;
   settings.height = plan.size.height;
+  // Hidden: the one-frame-at-a-time render the tests compare the usual one with.
+  const char* serial = std::getenv("KIV_RENDER_SERIAL");
+  settings.serial = serial != nullptr && std::string(serial) == "1";
   std::unique_ptr<LoopBlender> loop;
   if (plan.loopFrames > 0) {
     loop = std::make_unique<LoopBlender>(plan.loopFrames, *plan.frames);

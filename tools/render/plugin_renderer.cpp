@@ -81,6 +81,11 @@ bool PluginRenderer::Push(InputFrame input, std::vector<Frame>* finished, std::s
   reader_->Start(*target_);
   input.picture.reset();  // the upload has its own copy
   inFlight_.push_back(std::move(input));
+  // Frames whose copy is complete go on at once, so the encoder need not wait
+  // for the ring to fill (a software GL completes the copy before Start returns).
+  while (reader_->OldestDone()) {
+    if (!FinishOldest(finished, error)) return false;
+  }
   return true;
 }
 
@@ -97,7 +102,7 @@ bool PluginRenderer::FinishOldest(std::vector<Frame>* finished, std::string* err
   frame.seconds = inFlight_.front().seconds;
   frame.image = Image(settings_.width, settings_.height);
   inFlight_.pop_front();
-  if (!reader_->Finish(frame.image.pixels.data())) {
+  if (!reader_->Finish(frame.image.pixels.data(), true)) {
     *error = "reading back frame " + std::to_string(frame.index) + " from the GPU failed";
     return false;
   }

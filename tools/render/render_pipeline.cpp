@@ -63,38 +63,58 @@ Failure RunPipeline(FrameSource& source, FrameStage& stage, const std::vector<Fr
   };
   *framesDone = 0;
 
-  std::thread decoder([&] {
-    InputPreparer preparer(settings.width, settings.height);
-    std::shared_ptr<const Image> lastSource, lastPrepared;
-    const std::int64_t first = settings.firstIndex - settings.warmupFrames;
-    for (std::int64_t i = 0;
-         !settings.frameLimit || i < settings.warmupFrames + *settings.frameLimit; ++i) {
-      InputFrame frame;
-      frame.index = first + i;
-      frame.seconds = SecondsOf(frame.index, settings.rate);
-      // Before the input's start its first picture stands in.
-      const std::int64_t shown = std::max<std::int64_t>(0, frame.index);
-      std::string error;
-      std::shared_ptr<const Image> picture =
-          source.FrameAt(shown, SecondsOf(shown, settings.rate), &error);
-      if (!picture) {
-        if (!error.empty()) fail(Fail(ExitCode::kInput, error));
-        break;
-      }
-      // A still hands out the same picture every frame: prepare it once.
-      if (picture != lastSource) {
-        lastSource = picture;
-        lastPrepared = std::make_shared<const Image>(preparer.Prepare(*picture));
-      }
-      frame.picture = lastPrepared;
-      if (!inputs.Push(std::move(frame))) return;
+  // Reading: the next input picture, fitted and premultiplied. False at the
+  // end of the input or on a failure.
+  InputPreparer preparer(settings.width, settings.height);
+  std::shared_ptr<const Image> lastSource, lastPrepared;
+  const std::int64_t first = settings.firstIndex - settings.warmupFrames;
+  std::int64_t read = 0;
+  auto readNext = [&](InputFrame* frame) {
+    if (settings.frameLimit && read >= settings.warmupFrames + *settings.frameLimit) return false;
+    frame->index = first + read++;
+    frame->seconds = SecondsOf(frame->index, settings.rate);
+    // Before the input's start its first picture stands in.
+    const std::int64_t shown = std::max<std::int64_t>(0, frame->index);
+    std::string error;
+    std::shared_ptr<const Image> picture =
+        source.FrameAt(shown, SecondsOf(shown, settings.rate), &error);
+    if (!picture) {
+      if (!error.empty()) fail(Fail(ExitCode::kInput, error));
+      return false;
     }
-    inputs.Close();
-  });
+    // A still hands out the same picture every frame: prepare it once.
+    if (picture != lastSource) {
+      lastSource = picture;
+      lastPrepared = std::make_shared<const Image>(preparer.Prepare(*picture));
+    }
+    frame->picture = lastPrepared;
+    return true;
+  };
 
-  // Encoder thread: every frame it is handed goes to every sink.
-  auto write = [&](std::vector<Frame>& frames) {
-    for (const Frame& frame : frames) {
+  // Rendering, where the stage's GL context is current.
+  auto render = [&](InputFrame input, std::vector<Frame>* finished) {
+    if (stopRequested.load()) {
+      fail(Fail(ExitCode::kInterrupted, "interrupted; nothing was written"));
+      return false;
+    }
+    std::string error;
+    if (!stage.Push(std::move(input), finished, &error)) {
+      fail(Fail(ExitCode::kRenderFailed, error));
+      return false;
+    }
+    return true;
+  };
+  auto flush = [&](std::vector<Frame>* finished) {
+    std::string error;
+    if (stage.Flush(finished, &error)) return true;
+    fail(Fail(ExitCode::kRenderFailed, error));
+    return false;
+  };
+
+  // Writing: every frame kept goes to every sink.
+  std::vector<Frame> ready;
+  auto write = [&] {
+    for (const Frame& frame : ready) {
       for (FrameSink* sink : sinks) {
         std::string error;
         if (!sink->Write(frame, &error)) {
@@ -104,72 +124,77 @@ Failure RunPipeline(FrameSource& source, FrameStage& stage, const std::vector<Fr
       }
       ++*framesDone;
     }
-    frames.clear();
+    ready.clear();
     return true;
   };
-  std::thread encoder([&] {
-    Frame frame;
-    std::vector<Frame> ready;
-    std::int64_t rendered = 0;
+  std::int64_t rendered = 0;
+  auto take = [&](Frame frame) {
+    ++rendered;
+    if (frame.index >= settings.firstIndex) {
+      std::string error;
+      if (!settings.filter) {
+        ready.push_back(std::move(frame));
+      } else if (!settings.filter->Take(std::move(frame), &ready, &error)) {
+        fail(Fail(ExitCode::kRenderFailed, error));
+        return false;
+      }
+      if (!write()) return false;
+    }
+    if (progress) progress(rendered);
+    return true;
+  };
+  // After the last frame: what the filter still holds.
+  auto finishWriting = [&] {
+    if (latch.Failed() || stopRequested.load() || !settings.filter) return;
     std::string error;
-    while (outputs.Pop(&frame)) {
-      ++rendered;
-      if (frame.index >= settings.firstIndex) {
-        FlipRows(frame.image);
-        if (!settings.filter) {
-          ready.push_back(std::move(frame));
-        } else if (!settings.filter->Take(std::move(frame), &ready, &error)) {
-          fail(Fail(ExitCode::kRenderFailed, error));
-          return;
-        }
-        if (!write(ready)) return;
-      }
-      if (progress) progress(rendered);
+    if (!settings.filter->Finish(&ready, &error)) {
+      fail(Fail(ExitCode::kInput, error));
+      return;
     }
-    if (latch.Failed() || stopRequested.load()) return;
-    if (settings.filter) {
-      if (!settings.filter->Finish(&ready, &error)) {
-        fail(Fail(ExitCode::kInput, error));
-        return;
-      }
-      write(ready);
-    }
-  });
-
-  // The stage runs here, where its GL context is current.
-  auto deliver = [&](std::vector<Frame>& finished) {
-    for (Frame& frame : finished) {
-      if (!outputs.Push(std::move(frame))) return false;
-    }
-    finished.clear();
-    return true;
+    write();
   };
+
   std::vector<Frame> finished;
   InputFrame input;
-  bool ok = true;
-  while (ok && inputs.Pop(&input)) {
-    if (stopRequested.load()) {
-      fail(Fail(ExitCode::kInterrupted, "interrupted; nothing was written"));
-      break;
+  if (settings.serial) {
+    // Each frame read, rendered, read back and written before the next one.
+    bool ok = true;
+    while (ok && readNext(&input)) {
+      ok = render(std::move(input), &finished) && flush(&finished);
+      for (Frame& frame : finished) ok = ok && take(std::move(frame));
+      finished.clear();
     }
-    std::string error;
-    if (!stage.Push(std::move(input), &finished, &error)) {
-      fail(Fail(ExitCode::kRenderFailed, error));
-      break;
-    }
-    ok = deliver(finished);
+    finishWriting();
+  } else {
+    std::thread reader([&] {
+      InputFrame frame;
+      while (readNext(&frame)) {
+        if (!inputs.Push(std::move(frame))) return;
+      }
+      inputs.Close();
+    });
+    std::thread writer([&] {
+      Frame frame;
+      while (outputs.Pop(&frame)) {
+        if (!take(std::move(frame))) return;
+      }
+      finishWriting();
+    });
+    // The stage works on this thread, where its GL context is current.
+    auto deliver = [&] {
+      for (Frame& frame : finished) {
+        if (!outputs.Push(std::move(frame))) return false;
+      }
+      finished.clear();
+      return true;
+    };
+    bool ok = true;
+    while (ok && inputs.Pop(&input)) ok = render(std::move(input), &finished) && deliver();
+    if (!latch.Failed() && flush(&finished)) deliver();
+    outputs.Close();
+    reader.join();
+    writer.join();
   }
-  if (!latch.Failed()) {
-    std::string error;
-    if (!stage.Flush(&finished, &error)) {
-      fail(Fail(ExitCode::kRenderFailed, error));
-    } else {
-      deliver(finished);
-    }
-  }
-  outputs.Close();
-  decoder.join();
-  encoder.join();
   if (latch.Failed()) return latch.Take();
   if (stopRequested.load()) return Fail(ExitCode::kInterrupted, "interrupted; nothing was written");
   if (*framesDone == 0) return Fail(ExitCode::kInput, "the input has no frame to render");

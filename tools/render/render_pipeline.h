@@ -4,7 +4,7 @@
 //
 //   decoder thread:  source -> fit and premultiply   -> queue
 //   calling thread:  queue  -> stage (GL, readback)  -> queue
-//   encoder thread:  queue  -> flip -> (drop warm-up) -> filter -> every sink
+//   encoder thread:  queue  -> (drop warm-up) -> filter -> every sink
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +28,9 @@ struct PipelineSettings {
   int width = 0;
   int height = 0;
   FrameFilter* filter = nullptr;  // between the kept frames and the sinks, when set
+  // Every step of a frame on the calling thread, the frame read back before the
+  // next one is read: the reference the overlapped render must match.
+  bool serial = false;
 };
 
 // Called on the encoder thread after each rendered frame (warm-up included)

@@ -133,7 +133,7 @@ class VideoWriter final : public FrameSink {
     c.framerate = AVRational{settings.rate.numerator, settings.rate.denominator};
     c.sample_aspect_ratio = AVRational{1, 1};
     c.flags |= AV_CODEC_FLAG_BITEXACT;
-    c.thread_count = 0;
+    c.thread_count = settings.threads;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (c.pix_fmt != AV_PIX_FMT_RGBA && c.pix_fmt != AV_PIX_FMT_PAL8) {
       c.color_primaries = AVCOL_PRI_BT709;

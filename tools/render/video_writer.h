@@ -23,6 +23,9 @@ struct VideoSettings {
   std::optional<AudioPlan> audio;  // .mov, .mp4, .webm: the input's audio to carry over
   std::optional<int> crf;          // H.264, H.265, VP9; none: the encoder's default here
   std::string speed;               // H.264, H.265 speed preset; empty: medium
+  // The encoder's own threads; 0: FFmpeg's choice for the machine. Kept at 0 for
+  // H.264 and H.265, whose streams depend on it.
+  int threads = 0;
 };
 
 // Writes to `path` (the container is chosen by the kind, not the file name, so
