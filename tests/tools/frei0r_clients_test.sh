@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The frei0r filter in ffmpeg, melt and gst-launch-1.0 gives kiv-render's frames of the same
 # clip, values and times; without its plug-in or GL it passes frames through and says why.
-# Arguments: FILTER.so KIV_RENDER RENDER_CHECK HOST_CHECK WORK_DIR
+# Kdenlive's description of it shows the plug-in's defaults, ranges and options, and the
+# values Kdenlive sets from it give kiv-render's frames in melt.
+# Arguments: FILTER.so KIV_RENDER RENDER_CHECK HOST_CHECK WORK_DIR KDENLIVE_EFFECT.xml
 source "$(dirname "${BASH_SOURCE[0]}")/check_lib.sh"
 FILTER=$1
 KIV_RENDER=$2
 CHECK=$3
 WORK=$5
+KDENLIVE_EFFECT=$6
 start_in "$WORK"
 export FREI0R_PATH
 FREI0R_PATH=$(dirname "$FILTER")
@@ -103,6 +106,72 @@ melt -silent -profile p128 \
   fail "melt with two instances failed"
 same_frames two_%02d.png 1 a_%02d.png 0 5 "first of two instances"
 same_frames two_%02d.png 6 b_%02d.png 0 5 "second of two instances"
+
+# Kdenlive's description, read as Kdenlive reads it: a slider shows MLT's value times
+# "factor" between "min" and "max" (it has no offset), a list shows the label at the place
+# of the value in "paramlist" (Kdenlive reads a numeric default as a number and writes it
+# back with six significant digits before it looks), and "default" is MLT's value. Each
+# parameter as Kdenlive shows it at first: NAME|TITLE|SHOWN DEFAULT|MIN .. MAX or LABELS.
+python3 - "$KDENLIVE_EFFECT" >kdenlive.txt <<'PY' || fail "Kdenlive's description does not read"
+import sys, xml.etree.ElementTree as tree
+effect = tree.parse(sys.argv[1]).getroot()
+assert effect.get("tag") == "frei0r.kiv_sorvaneth", effect.get("tag")
+for p in effect.iter("parameter"):
+    title = p.find("name").text
+    if p.get("type") == "list":
+        values = p.get("paramlist").split(";")
+        labels = p.find("paramlistdisplay").text.split(",")
+        assert len(values) == len(labels), p.get("name")
+        default = format(float(p.get("default")), "g")
+        print(f'{p.get("name")}|{title}|{labels[values.index(default)]}|{",".join(labels)}')
+    else:
+        assert p.get("type") == "animated" and p.get("offset") in (None, "0"), p.get("name")
+        shown = float(p.get("default")) * float(p.get("factor", "1"))
+        print(f'{p.get("name")}|{title}|{shown:g}|{float(p.get("min")):g} .. {float(p.get("max")):g}')
+PY
+cat kdenlive.txt
+while IFS='|' read -r name title shown range; do
+  line=$(grep "^$name|" kdenlive.txt)
+  [[ $line == "$name|$title|$shown|$range" ]] ||
+    fail "Kdenlive shows '$line', not '$name|$title|$shown|$range'"
+done <<'EXPECTED'
+Strips|Strips|4|1,2,3,4,5,6,7,8,9,10
+Tear|Tear|0.5|0 .. 1
+Speed|Speed|0.5|0 .. 3
+Volume_3D|Volume 3D|0|0 .. 1
+Motion_Mode|Motion Mode|No Motion|No Motion,Motion
+Motion_Decay|Motion Decay|0.92|0 .. 0.99
+Debris|Debris|0.35|0 .. 1
+Material|Material|None|None,Auto,Fragment,Solid,Leaf Paper,Water,Viscous,Gas Fire,Light,Sparks,Sand Dust,Digital
+Inertia|Inertia|1|0 .. 2
+Scope|Scope|Person|Full Frame,Person
+Mask_Source|Mask Source|Alpha (KivAlpha)|Alpha (KivAlpha),Luma Key
+Luma_Key|Luma Key|0.12|0 .. 1
+Render_Scale|Render Scale|Auto|Auto,Full,75%,50%
+EXPECTED
+# Every parameter MLT knows, and no other.
+melt -query filter=frei0r.kiv_sorvaneth 2>/dev/null | sed -n 's/^ *title: //p' | tail -n +2 |
+  sort >mlt_names.txt
+cut -d'|' -f1 kdenlive.txt | sort >kdenlive_names.txt
+diff mlt_names.txt kdenlive_names.txt >/dev/null ||
+  fail "Kdenlive's description and MLT name different parameters: $(diff mlt_names.txt kdenlive_names.txt)"
+# A clip with the effect as Kdenlive adds it (every parameter at the description's default,
+# Strips picked as 6 from its list) renders as kiv-render with the plug-in's defaults.
+mapfile -t KDENLIVE_VALUES < <(python3 - "$KDENLIVE_EFFECT" <<'PY'
+import sys, xml.etree.ElementTree as tree
+for p in tree.parse(sys.argv[1]).getroot().iter("parameter"):
+    value = p.get("default")
+    if p.get("name") == "Strips":
+        labels = p.find("paramlistdisplay").text.split(",")
+        value = p.get("paramlist").split(";")[labels.index("6")]
+    print(f'{p.get("name")}={value}')
+PY
+)
+melt -silent -profile p128 clip.mov -filter frei0r.kiv_sorvaneth "${KDENLIVE_VALUES[@]}" \
+  -consumer avformat:kd_%02d.png vcodec=png pix_fmt=rgba real_time=-1 >/dev/null 2>&1 ||
+  fail "melt with Kdenlive's values failed"
+render in_%02d.png --set Strips=6 -o kdkr_%02d.png || fail "kiv-render with the defaults failed"
+same_frames kd_%02d.png 1 kdkr_%02d.png 0 10 "melt with Kdenlive's values"
 
 # Where ffmpeg loses the times, frames are counted at 25 fps, with a word on it.
 ffmpeg -v error -f lavfi -i testsrc2=size=160x90:rate=25 -frames:v 4 -pix_fmt rgb24 odd_%02d.png
