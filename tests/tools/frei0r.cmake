@@ -11,7 +11,7 @@ if(TARGET kiv_sorvaneth_frei0r AND TARGET kiv-render)
                      $<TARGET_FILE:kiv_sorvaneth_frei0r> $<TARGET_FILE:kiv-render>
                      $<TARGET_FILE:kiv_render_check> $<TARGET_FILE:kiv_frei0r_host_check>
                      ${CMAKE_BINARY_DIR}/tests/frei0r_${name} ${KIV_KDENLIVE_EFFECT})
-    # The longest, 8K's one frame, takes 20 to 45 s on llvmpipe.
+    # The longest, 8K's one frame, takes 10 to 45 s on llvmpipe (set-up included).
     set_tests_properties(frei0r_${name} PROPERTIES TIMEOUT 600 LABELS frei0r)
   endforeach()
 endif()
