@@ -1,7 +1,6 @@
 // Writes Kdenlive's description of the frei0r filter from the plug-in's own parameter
 // table, so the effect appears with its names, ranges, defaults and option lists:
 //   kiv_kdenlive_effect PLUGIN.so OUT.xml
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -120,10 +119,7 @@ int main(int argc, char** argv) {
                    parameter.name.c_str(), info.minimum, info.maximum);
       return 1;
     }
-    // Shown as the plug-in's hosts show it; the attribute above is the name MLT knows.
-    std::string shown = parameter.name;
-    std::replace(shown.begin(), shown.end(), '_', ' ');
-    out << "    <name>" << Escaped(shown) << "</name>\n"
+    out << "    <name>" << name << "</name>\n"
         << "    <comment>" << Escaped(kiv::presets::ParameterNote(info.name)) << "</comment>\n"
         << "  </parameter>\n";
   }

@@ -58,20 +58,23 @@ ffmpeg -v error -loop 1 -framerate 25 -i holed.png -frames:v 3 \
   --set Show=1 -o holedkr_%02d.png || fail "kiv-render on a transparent picture failed"
 same_frames holedff_%02d.png 1 holedkr_%02d.png 0 3 "ffmpeg on a transparent picture"
 
-# Strips 6 of 1 .. 10 and Speed 0.5 of 0 .. 3 as frei0r's 0 .. 1.
+# Strips 6 of 1 .. 10 and Speed 0.5 of 0 .. 3 as frei0r's 0 .. 1. Volume 3D, a name of two
+# words, set by its name wherever a host takes names.
 STRIPS=0.5555555556
 SPEED=0.16666666666666666
+KR_VALUES=(--set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 --set "Volume 3D=1")
 render() { "$KIV_RENDER" -q --fps 25 "$@"; }
-render in_%02d.png --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 -o kr_%02d.png ||
-  fail "kiv-render failed"
+render in_%02d.png "${KR_VALUES[@]}" -o kr_%02d.png || fail "kiv-render failed"
+render in_%02d.png --frames 2 "${KR_VALUES[@]:0:8}" -o flat_%02d.png
+"$CHECK" same flat_01.png kr_01.png >/dev/null && fail "Volume 3D changes nothing here: no test"
 
-FFPARAMS="$STRIPS|0.8|0.5|$SPEED|0|1"
+FFPARAMS="$STRIPS|0.8|0.5|$SPEED|0|1|0|1"
 ffmpeg -v error -framerate 25 -start_number 1 -i in_%02d.png \
   -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=$FFPARAMS" -pix_fmt rgba ff_%02d.png ||
   fail "ffmpeg failed"
 same_frames ff_%02d.png 1 kr_%02d.png 0 10 "ffmpeg"
 
-MELT_VALUES=(Strips=$STRIPS Tear=0.8 Speed=$SPEED Mono=0 Show=1)
+MELT_VALUES=(Strips=$STRIPS Tear=0.8 Speed=$SPEED Mono=0 Show=1 "Volume 3D=1")
 for real_time in 0 -1; do
   melt -silent -profile p128 clip.mov -filter frei0r.kiv_sorvaneth "${MELT_VALUES[@]}" \
     -consumer avformat:melt${real_time}_%02d.png vcodec=png pix_fmt=rgba real_time=$real_time \
@@ -81,7 +84,7 @@ done
 
 gst-launch-1.0 -q multifilesrc location=in_%02d.png index=1 stop-index=10 \
   caps=image/png,framerate=25/1 ! pngdec ! videoconvert ! frei0r-filter-kiv-sorvaneth \
-  strips=$STRIPS tear=0.8 speed=$SPEED mono=0 show=1 ! videoconvert ! pngenc ! \
+  strips=$STRIPS tear=0.8 speed=$SPEED mono=0 show=1 volume-3d=1 ! videoconvert ! pngenc ! \
   multifilesink location=gst_%02d.png || fail "gst-launch-1.0 failed"
 same_frames gst_%02d.png 0 kr_%02d.png 0 10 "GStreamer"
 
@@ -91,8 +94,8 @@ melt -silent -profile p128 clip.mov -attach frei0r.kiv_sorvaneth "${MELT_VALUES[
 melt -silent -profile p128 project.mlt in=5 \
   -consumer avformat:seek_%02d.png vcodec=png pix_fmt=rgba real_time=0 >/dev/null 2>&1 ||
   fail "melt from the middle failed"
-render in_%02d.png --start 0.2 --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 \
-  -o start_%02d.png || fail "kiv-render --start failed"
+render in_%02d.png --start 0.2 "${KR_VALUES[@]}" -o start_%02d.png ||
+  fail "kiv-render --start failed"
 same_frames seek_%02d.png 1 start_%02d.png 0 5 "melt from frame 5"
 
 # Two instances in one melt, each its own material and strips, one after the other.
@@ -138,16 +141,17 @@ done <<'EXPECTED'
 Strips|Strips|4|1,2,3,4,5,6,7,8,9,10
 Tear|Tear|0.5|0 .. 1
 Speed|Speed|0.5|0 .. 3
-Volume_3D|Volume 3D|0|0 .. 1
-Motion_Mode|Motion Mode|No Motion|No Motion,Motion
-Motion_Decay|Motion Decay|0.92|0 .. 0.99
+Volume 3D|Volume 3D|0|0 .. 1
+Motion Mode|Motion Mode|No Motion|No Motion,Motion
+Motion Sens|Motion Sens|0.6|0 .. 1
+Motion Decay|Motion Decay|0.92|0 .. 0.99
 Debris|Debris|0.35|0 .. 1
 Material|Material|None|None,Auto,Fragment,Solid,Leaf Paper,Water,Viscous,Gas Fire,Light,Sparks,Sand Dust,Digital
 Inertia|Inertia|1|0 .. 2
 Scope|Scope|Person|Full Frame,Person
-Mask_Source|Mask Source|Alpha (KivAlpha)|Alpha (KivAlpha),Luma Key
-Luma_Key|Luma Key|0.12|0 .. 1
-Render_Scale|Render Scale|Auto|Auto,Full,75%,50%
+Mask Source|Mask Source|Alpha (KivAlpha)|Alpha (KivAlpha),Luma Key
+Luma Key|Luma Key|0.12|0 .. 1
+Render Scale|Render Scale|Auto|Auto,Full,75%,50%
 EXPECTED
 # Every parameter MLT knows, and no other.
 melt -query filter=frei0r.kiv_sorvaneth 2>/dev/null | sed -n 's/^ *title: //p' | tail -n +2 |
@@ -179,7 +183,7 @@ ffmpeg -v error -framerate 25 -start_number 1 -i odd_%02d.png \
   -vf "frei0r=filter_name=kiv_sorvaneth:filter_params=$FFPARAMS" -pix_fmt rgba oddff_%02d.png \
   2>odd.log || fail "ffmpeg at 160x90 failed"
 grep -q "counting frames at 25 fps" odd.log || fail "no word on the lost frame times: $(cat odd.log)"
-render odd_%02d.png --set Strips=6 --set Tear=0.8 --set Mono=0 --set Show=1 -o oddkr_%02d.png
+render odd_%02d.png "${KR_VALUES[@]}" -o oddkr_%02d.png
 same_frames oddff_%02d.png 1 oddkr_%02d.png 0 4 "ffmpeg at 160x90"
 
 # Without the FFGL plug-in, and without GL: frames pass through, and stderr says why.

@@ -15,11 +15,14 @@
 //   kiv_frei0r_host_check restart FILTER.so         an instance played, then played again
 //                                                   from the start and from later, against
 //                                                   fresh instances there
+//   kiv_frei0r_host_check names FILTER.so PLUGIN.so  the frei0r parameters' names against the
+//                                                   display names PLUGIN.so gives an instance
 //
 // Exit codes: 0 done, 1 a check failed, 2 bad arguments or the filter does not load.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +38,10 @@
 extern "C" {
 #include <frei0r.h>
 }
+
+#include "tools/ffglhost/gl_context.h"
+#include "tools/ffglhost/plugin_instance.h"
+#include "tools/ffglhost/plugin_library.h"
 
 namespace {
 
@@ -415,13 +422,61 @@ int Restart(const Filter& filter) {
   return failures == 0 ? 0 : 1;
 }
 
+// Asked of an instance through the host library, as an FFGL host asks; the filter has no
+// instance of its own to ask when a frei0r host lists the parameters.
+std::vector<std::string> PluginDisplayNames(const char* pluginPath) {
+  std::string error;
+  const auto context = kiv::host::GlContext::CreateHeadless(&error);
+  const auto library = context ? kiv::host::PluginLibrary::Load(pluginPath, &error) : nullptr;
+  const auto instance =
+      library ? kiv::host::PluginInstance::Create(*library, 64, 36, &error) : nullptr;
+  std::vector<std::string> names;
+  if (!instance) {
+    std::printf("FAIL: no instance of %s to ask: %s\n", pluginPath, error.c_str());
+    return names;
+  }
+  for (const auto& info : library->Parameters(instance->Handle())) {
+    if (info.type == ffgl::kTypeStandard || info.type == ffgl::kTypeOption) {
+      names.push_back(info.displayName);
+    }
+  }
+  return names;
+}
+
+int Names(const Filter& filter, const char* pluginPath) {
+  const std::vector<std::string> shown = PluginDisplayNames(pluginPath);
+  if (shown.empty()) return 1;
+  filter.init();
+  f0r_plugin_info_t plugin;
+  filter.pluginInfo(&plugin);
+  int failures = 0;
+  if (plugin.num_params != static_cast<int>(shown.size())) {
+    std::printf("FAIL: the filter has %d parameters, the plug-in %zu\n", plugin.num_params,
+                shown.size());
+    ++failures;
+  }
+  for (int i = 0; i < std::min(plugin.num_params, static_cast<int>(shown.size())); ++i) {
+    f0r_param_info_t param;
+    filter.paramInfo(&param, i);
+    if (shown[static_cast<std::size_t>(i)] != param.name) {
+      std::printf("FAIL: parameter %d is '%s' in the filter, '%s' in the plug-in\n", i, param.name,
+                  shown[static_cast<std::size_t>(i)].c_str());
+      ++failures;
+    }
+  }
+  filter.deinit();
+  std::printf("parameter names: %zu %s\n", shown.size(),
+              failures == 0 ? "as the plug-in shows them" : "differ");
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(
-        stderr,
-        "usage: kiv_frei0r_host_check loop|threads|size|passes|values|restart FILTER.so ...\n");
+    std::fprintf(stderr,
+                 "usage: kiv_frei0r_host_check loop|threads|size|passes|values|restart|names "
+                 "FILTER.so ...\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -435,6 +490,7 @@ int main(int argc, char** argv) {
   }
   if (command == "values" && argc == 3) return Values(filter);
   if (command == "restart" && argc == 3) return Restart(filter);
+  if (command == "names" && argc == 4) return Names(filter, argv[3]);
   std::fprintf(stderr, "kiv_frei0r_host_check: bad arguments\n");
   return 2;
 }
