@@ -182,6 +182,15 @@ bool BridgeInstance::SetUp(Gl& gl) {
                  error.c_str());
     return false;
   }
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  if (width_ > largest || height_ > largest) {
+    std::fprintf(stderr,
+                 "kiv_sorvaneth: %dx%d frames are larger than this OpenGL allows (%d pixels a "
+                 "side); frames pass through unchanged\n",
+                 width_, height_, largest);
+    return false;
+  }
   {
     auto ffgl = host_.FfglLock();
     gl.instance = host::PluginInstance::Create(*host_.Library(), width_, height_, &error);
@@ -200,6 +209,16 @@ bool BridgeInstance::SetUp(Gl& gl) {
     return false;
   }
   gl.reader = std::make_unique<host::PixelReader>(width_, height_, 1);
+  bool outOfMemory = false;
+  for (GLenum code = glGetError(); code != GL_NO_ERROR; code = glGetError())
+    outOfMemory = outOfMemory || code == GL_OUT_OF_MEMORY;
+  if (outOfMemory) {
+    std::fprintf(stderr,
+                 "kiv_sorvaneth: OpenGL has no memory for %dx%d frames; frames pass through "
+                 "unchanged\n",
+                 width_, height_);
+    return false;
+  }
   for (const BridgeParameter& parameter : parameters_)
     gl.sent.push_back(parameter.info.defaultValue);
   return true;

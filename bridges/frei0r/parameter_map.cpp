@@ -31,13 +31,19 @@ std::string Explanation(const host::ParameterInfo& info) {
 
 }  // namespace
 
+std::string DisplayName(const std::string& name) {
+  std::string shown = name;
+  std::replace(shown.begin(), shown.end(), '_', ' ');
+  return shown;
+}
+
 std::vector<BridgeParameter> BridgeParameters(const std::vector<host::ParameterInfo>& table) {
   std::vector<BridgeParameter> parameters;
   for (const host::ParameterInfo& info : table) {
     if (info.type != ffgl::kTypeStandard && info.type != ffgl::kTypeOption) continue;
     BridgeParameter parameter;
     parameter.info = info;
-    parameter.name = presets::DisplayNameOf(info);
+    parameter.name = DisplayName(info.name);
     parameter.explanation = Explanation(info);
     parameter.type = info.type == ffgl::kTypeOption ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE;
     parameters.push_back(std::move(parameter));

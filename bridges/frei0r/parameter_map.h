@@ -20,6 +20,11 @@ struct BridgeParameter {
   int type = 0;  // F0R_PARAM_DOUBLE or F0R_PARAM_STRING
 };
 
+// The name the plug-in shows for a parameter: its name with every "_" as a space. The
+// plug-in answers it only on an instance, which takes a GL context, and hosts list the
+// frei0r parameters before they make one (some never do).
+std::string DisplayName(const std::string& name);
+
 // One frei0r parameter per plug-in parameter that the bridge can set, in the plug-in's order.
 std::vector<BridgeParameter> BridgeParameters(const std::vector<host::ParameterInfo>& table);
 

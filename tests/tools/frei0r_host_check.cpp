@@ -6,17 +6,23 @@
 //   kiv_frei0r_host_check threads FILTER.so         two instances of different sizes drawn
 //                                                   at once from two threads, against the same
 //                                                   frames drawn one after the other on this one
-//   kiv_frei0r_host_check size FILTER.so W H        one frame of W x H; prints how long it took
+//   kiv_frei0r_host_check size FILTER.so W H        one frame of W x H drawn as one strip, the
+//                                                   picture around it transparent; prints how
+//                                                   long it took and the peak memory
+//   kiv_frei0r_host_check passes FILTER.so W H      one frame of W x H passed through unchanged
 //   kiv_frei0r_host_check values FILTER.so          NaN, infinities and bad labels: what
 //                                                   the filter keeps, and the frame it draws
 //   kiv_frei0r_host_check restart FILTER.so         an instance played, then played again
 //                                                   from the start and from later, against
 //                                                   fresh instances there
+//   kiv_frei0r_host_check names FILTER.so PLUGIN.so  the frei0r parameters' names against the
+//                                                   display names PLUGIN.so gives an instance
 //
 // Exit codes: 0 done, 1 a check failed, 2 bad arguments or the filter does not load.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +38,10 @@
 extern "C" {
 #include <frei0r.h>
 }
+
+#include "tools/ffglhost/gl_context.h"
+#include "tools/ffglhost/plugin_instance.h"
+#include "tools/ffglhost/plugin_library.h"
 
 namespace {
 
@@ -212,27 +222,102 @@ int Threads(const Filter& filter) {
   return failures == 0 ? 0 : 1;
 }
 
+double PeakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return 0.0;
+}
+
+// One opaque frame drawn as a single straight strip that neither slides nor flickers
+// (Strips 1, Tear 0, Slide 0, Show 1). That strip spans about 0.16 .. 0.83 of the height
+// and 0.02 .. 0.98 of the width and the picture around it is transparent: so the bands
+// at the top and bottom and the columns at the sides must come out transparent black, the
+// middle opaque. A frame passed through keeps the opaque input everywhere, and one read
+// back short keeps the marker the output was filled with. A 1x1 frame is only checked for
+// being written.
 int Size(const Filter& filter, int width, int height) {
   filter.init();
   f0r_instance_t instance =
       filter.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  for (const auto& [name, value] : {std::pair{"Strips", 0.0}, std::pair{"Tear", 0.0},
+                                    std::pair{"Slide", 0.0}, std::pair{"Show", 1.0}}) {
+    double frei0rValue = value;
+    filter.setParam(instance, &frei0rValue, ParameterIndex(filter, name));
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint32_t> in(count), out(count, 0x5A5A5A5Au);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      in[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint32_t>(40 + (x * 200) / width) | 160u << 8 |
+          static_cast<std::uint32_t>(40 + (y * 200) / height) << 16 | 0xFF000000u;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
-  const std::vector<std::uint32_t> out = Draw(filter, instance, width, height, 1);
+  filter.update(instance, 0.0, in.data(), out.data());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   filter.destruct(instance);
   filter.deinit();
-  bool premultipliedOk =
-      true;  // straight output: any rgb goes with any alpha, but alpha 0 is black
+  std::printf("%dx%d: one frame (set-up included) took %.1f s; peak resident %.0f MB\n", width,
+              height, seconds, PeakResidentMegabytes());
+
+  int failures = 0;
+  auto expect = [&](bool ok, const char* what) {
+    if (!ok) {
+      std::printf("FAIL: %dx%d: %s\n", width, height, what);
+      ++failures;
+    }
+  };
+  long unwritten = 0, colourUnderZero = 0;
   for (std::uint32_t pixel : out) {
-    if ((pixel >> 24) == 0 && (pixel & 0xFFFFFFu) != 0) premultipliedOk = false;
+    unwritten += pixel == 0x5A5A5A5Au;
+    colourUnderZero += (pixel >> 24) == 0 && (pixel & 0xFFFFFFu) != 0;
   }
-  std::printf("%dx%d: first frame (set-up included) took %.2f s\n", width, height, seconds);
-  if (!premultipliedOk) {
-    std::printf("FAIL: colour under alpha 0\n");
-    return 1;
+  expect(unwritten == 0, "part of the frame was not written");
+  expect(colourUnderZero == 0, "colour under alpha 0");
+  if (width >= 64 && height >= 36) {
+    // Height as the effect sees it: 0 at the bottom row, 1 at the top.
+    auto up = [&](int y) { return 1.0 - (y + 0.5) / height; };
+    auto across = [&](int x) { return (x + 0.5) / width; };
+    long clear = 0, clearWanted = 0, opaque = 0, opaqueWanted = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = out[static_cast<std::size_t>(y) * width + x];
+        const double v = up(y), u = across(x);
+        if (v < 0.12 || v > 0.92 || u < 0.01 || u > 0.99) {
+          ++clearWanted;
+          clear += pixel == 0u;
+        } else if (v > 0.3 && v < 0.7 && u > 0.05 && u < 0.95) {
+          ++opaqueWanted;
+          opaque += (pixel >> 24) == 0xFFu;
+        }
+      }
+    }
+    expect(clear == clearWanted, "the picture around the strip is not transparent black");
+    expect(opaque == opaqueWanted, "the strip's middle is not opaque");
+    std::printf("%dx%d: %ld of %ld pixels around the strip transparent, %ld of %ld inside opaque\n",
+                width, height, clear, clearWanted, opaque, opaqueWanted);
   }
-  return 0;
+  return failures == 0 ? 0 : 1;
+}
+
+// A size the filter cannot draw: the frame passes through unchanged, without a crash.
+int PassesThrough(const Filter& filter, int width, int height) {
+  filter.init();
+  f0r_instance_t instance =
+      filter.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+  const std::vector<std::uint32_t> in = Picture(width, height, 0);
+  std::vector<std::uint32_t> out(in.size(), 0x5A5A5A5Au);
+  filter.update(instance, 0.0, in.data(), out.data());
+  filter.destruct(instance);
+  filter.deinit();
+  const bool same = out == in;
+  std::printf("%dx%d: %s\n", width, height, same ? "passed through" : "FAIL: not passed through");
+  return same ? 0 : 1;
 }
 
 int Values(const Filter& filter) {
@@ -337,11 +422,61 @@ int Restart(const Filter& filter) {
   return failures == 0 ? 0 : 1;
 }
 
+// Asked of an instance through the host library, as an FFGL host asks; the filter has no
+// instance of its own to ask when a frei0r host lists the parameters.
+std::vector<std::string> PluginDisplayNames(const char* pluginPath) {
+  std::string error;
+  const auto context = kiv::host::GlContext::CreateHeadless(&error);
+  const auto library = context ? kiv::host::PluginLibrary::Load(pluginPath, &error) : nullptr;
+  const auto instance =
+      library ? kiv::host::PluginInstance::Create(*library, 64, 36, &error) : nullptr;
+  std::vector<std::string> names;
+  if (!instance) {
+    std::printf("FAIL: no instance of %s to ask: %s\n", pluginPath, error.c_str());
+    return names;
+  }
+  for (const auto& info : library->Parameters(instance->Handle())) {
+    if (info.type == ffgl::kTypeStandard || info.type == ffgl::kTypeOption) {
+      names.push_back(info.displayName);
+    }
+  }
+  return names;
+}
+
+int Names(const Filter& filter, const char* pluginPath) {
+  const std::vector<std::string> shown = PluginDisplayNames(pluginPath);
+  if (shown.empty()) return 1;
+  filter.init();
+  f0r_plugin_info_t plugin;
+  filter.pluginInfo(&plugin);
+  int failures = 0;
+  if (plugin.num_params != static_cast<int>(shown.size())) {
+    std::printf("FAIL: the filter has %d parameters, the plug-in %zu\n", plugin.num_params,
+                shown.size());
+    ++failures;
+  }
+  for (int i = 0; i < std::min(plugin.num_params, static_cast<int>(shown.size())); ++i) {
+    f0r_param_info_t param;
+    filter.paramInfo(&param, i);
+    if (shown[static_cast<std::size_t>(i)] != param.name) {
+      std::printf("FAIL: parameter %d is '%s' in the filter, '%s' in the plug-in\n", i, param.name,
+                  shown[static_cast<std::size_t>(i)].c_str());
+      ++failures;
+    }
+  }
+  filter.deinit();
+  std::printf("parameter names: %zu %s\n", shown.size(),
+              failures == 0 ? "as the plug-in shows them" : "differ");
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kiv_frei0r_host_check loop|threads|size|values FILTER.so ...\n");
+    std::fprintf(stderr,
+                 "usage: kiv_frei0r_host_check loop|threads|size|passes|values|restart|names "
+                 "FILTER.so ...\n");
     return 2;
   }
   const std::string command = argv[1];
@@ -350,8 +485,12 @@ int main(int argc, char** argv) {
   if (command == "loop" && argc == 4) return Loop(filter, std::atoi(argv[3]));
   if (command == "threads" && argc == 3) return Threads(filter);
   if (command == "size" && argc == 5) return Size(filter, std::atoi(argv[3]), std::atoi(argv[4]));
+  if (command == "passes" && argc == 5) {
+    return PassesThrough(filter, std::atoi(argv[3]), std::atoi(argv[4]));
+  }
   if (command == "values" && argc == 3) return Values(filter);
   if (command == "restart" && argc == 3) return Restart(filter);
+  if (command == "names" && argc == 4) return Names(filter, argv[3]);
   std::fprintf(stderr, "kiv_frei0r_host_check: bad arguments\n");
   return 2;
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "bridges/frei0r/host_time.h"
 #include "bridges/frei0r/parameter_map.h"
@@ -82,6 +85,36 @@ TEST(Frei0rParameters, DoublesCoverTheRangeAndNeverLeaveIt) {
   EXPECT_FALSE(ValueFromDouble(strips, std::nan("")).has_value());
   EXPECT_NEAR(DoubleFromValue(strips, 6.0f), 5.0 / 9.0, 1e-9);
   EXPECT_NE(strips.explanation.find("1 .. 10"), std::string::npos) << strips.explanation;
+}
+
+TEST(Frei0rParameters, NamedAsThePluginShowsThem) {
+  struct Case {
+    const char* name;
+    std::uint32_t type;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Motion_Sens", ffgl::kTypeStandard, "Motion Sens"},
+      {"Volume_3D", ffgl::kTypeStandard, "Volume 3D"},
+      {"Mask_Source", ffgl::kTypeOption, "Mask Source"},
+      {"Strips", ffgl::kTypeStandard, "Strips"},
+      {"Edge__Glow_", ffgl::kTypeStandard, "Edge  Glow "},
+  };
+  std::vector<host::ParameterInfo> table;
+  for (const Case& c : cases) {
+    host::ParameterInfo info;
+    info.name = c.name;
+    info.type = c.type;
+    info.labels = {"One", "Two"};
+    table.push_back(info);
+  }
+  const std::vector<BridgeParameter> parameters = BridgeParameters(table);
+  ASSERT_EQ(parameters.size(), std::size(cases));
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    EXPECT_EQ(parameters[i].name, cases[i].shown) << cases[i].name;
+    // The plug-in's own name stays with it, to find its explanation by.
+    EXPECT_EQ(parameters[i].info.name, cases[i].name);
+  }
 }
 
 TEST(Frei0rParameters, OptionsByLabelOrIndexOnly) {
