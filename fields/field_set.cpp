@@ -35,6 +35,10 @@ bool FXBase::EnsureFieldSet(int fieldHeight) {
     if (!makeCleared(fields_.motionField.half[0]) || !makeCleared(fields_.motionField.half[1])) {
       return fail();
     }
+    if (!fields_.motionLuma.Create(size.width, size.height, GL_R32F) ||
+        !fields_.maskAndLuma.Create(fields_.maskRaw, fields_.motionLuma)) {
+      return fail();
+    }
     motionWarmup_.Restart();
   }
 

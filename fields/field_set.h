@@ -38,6 +38,11 @@ struct FieldSet {
   // maskBoth[i]: maskField.half[i] on colour attachment 0, trackField on attachment 1.
   DualOutputFramebuffer maskBoth[2];
   TargetPair motionField;  // only with motion detection
+  // R32F, only with motion detection: the mean stored luminance of the input under each
+  // field texel, which the mask pass takes from its own taps for the motion field pass.
+  RenderTarget motionLuma;
+  // maskRaw on colour attachment 0, motionLuma on attachment 1.
+  DualOutputFramebuffer maskAndLuma;
   PhysicsPairs physics;
   RenderTarget inertiaField;  // only with the generic inertia
   Size size;                  // 0 x 0 until the set has been made
@@ -49,6 +54,7 @@ struct FieldSet {
     if (!maskField.half[0].Exists() || !maskField.half[1].Exists()) return false;
     if (!trackField.Exists() || !maskBoth[0].Exists() || !maskBoth[1].Exists()) return false;
     if (motion && (!motionField.half[0].Exists() || !motionField.half[1].Exists())) return false;
+    if (motion && (!motionLuma.Exists() || !maskAndLuma.Exists())) return false;
     for (int i = 0; i < 2; ++i) {
       if (!physics.field[i].Exists() || !physics.velocity[i].Exists()) return false;
       if (!physics.both[i].Exists()) return false;
@@ -65,6 +71,8 @@ struct FieldSet {
     maskBoth[1].Release();
     maskField.Release();
     trackField.Release();
+    maskAndLuma.Release();
+    motionLuma.Release();
     motionField.Release();
     for (int i = 0; i < 2; ++i) {
       physics.both[i].Release();

@@ -4,6 +4,8 @@
 
 #include "framework/fx_base.h"
 #include "framework/pass_bindings.h"
+#include "framework/pass_timer.h"
+#include "framework/perf_texts.h"
 
 void FXBase::AdvanceFrameStep(double hostTime) {
   frameStep_ = kiv::FrameStep(lastPhysicsTime_, hostTime);
@@ -11,6 +13,7 @@ void FXBase::AdvanceFrameStep(double hostTime) {
 }
 
 void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kPhysicsPass);
   kiv::PhysicsPairs& physics = fields_.physics;
   // One draw, two results: the spring velocity and the tracked signal into the physVTex
   // write half, the body velocity and the displacement into the physField write half.
@@ -35,6 +38,7 @@ void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
 }
 
 void FXBase::RunInertiaPrefilter(const kiv::FrameInputs& in) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kInertiaPass);
   const kiv::PassScope scope(fields_.inertiaField);
   kiv::PassBindings bind(programs_.inertia);
   bind.Texture("physTex", 0, fields_.physics.ReadField().Texture());
