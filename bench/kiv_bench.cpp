@@ -137,7 +137,9 @@ std::vector<std::uint8_t> DemoPicture(FrameSize size, int index) {
 class Scene {
  public:
   explicit Scene(FrameSize size, bool running = false)
-      : size_(size), running_(running), input_(size.width, size.height),
+      : size_(size),
+        running_(running),
+        input_(size.width, size.height),
         output_(size.width, size.height) {
     for (int i = 0; i < kPictures && !running_; ++i) pictures_.push_back(DemoPicture(size, i));
   }
@@ -365,8 +367,7 @@ class Bench {
   bool MeasureDebris(FrameSize size) {
     Scene scene(size, true);
     const std::vector<std::string> on(std::begin(kDebrisSettings), std::end(kDebrisSettings));
-    const std::vector<std::string> off(std::begin(kNoDebrisSettings),
-                                       std::end(kNoDebrisSettings));
+    const std::vector<std::string> off(std::begin(kNoDebrisSettings), std::end(kNoDebrisSettings));
     bool ok = true;
     std::vector<DebrisRow> rows(builds_.size());
     {

@@ -13,7 +13,11 @@ namespace kiv {
 struct PhysicsPairs {
   RenderTarget field[2];
   RenderTarget velocity[2];
-  // both[i]: velocity[i] on colour attachment 0, field[i] on attachment 1.
+  // RG16F: velocity[i]'s b and a once more (the tracked signal), as r and g. The next step
+  // reads last frame's signal here, at a quarter of the bytes of a velocity texel; the
+  // values are the same halves, filtered alike.
+  RenderTarget signal[2];
+  // both[i]: velocity[i] on colour attachment 0, field[i] on 1, signal[i] on 2.
   DualOutputFramebuffer both[2];
   int read = 0;  // persists through re-creation
 
@@ -21,6 +25,7 @@ struct PhysicsPairs {
   RenderTarget& ReadVelocity() { return velocity[read]; }
   RenderTarget& WriteField() { return field[read ^ 1]; }
   RenderTarget& WriteVelocity() { return velocity[read ^ 1]; }
+  const RenderTarget& ReadSignal() const { return signal[read]; }
   DualOutputFramebuffer& WriteBoth() { return both[read ^ 1]; }
   const RenderTarget& ReadField() const { return field[read]; }
   const RenderTarget& ReadVelocity() const { return velocity[read]; }
@@ -57,6 +62,7 @@ struct FieldSet {
     if (motion && (!motionLuma.Exists() || !maskAndLuma.Exists())) return false;
     for (int i = 0; i < 2; ++i) {
       if (!physics.field[i].Exists() || !physics.velocity[i].Exists()) return false;
+      if (!physics.signal[i].Exists()) return false;
       if (!physics.both[i].Exists()) return false;
     }
     return !inertia || inertiaField.Exists();
@@ -78,6 +84,7 @@ struct FieldSet {
       physics.both[i].Release();
       physics.field[i].Release();
       physics.velocity[i].Release();
+      physics.signal[i].Release();
     }
     inertiaField.Release();
     size = {};

@@ -16,7 +16,8 @@ void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
   const kiv::perf::FieldPassScope timed(kiv::perf::kPhysicsPass);
   kiv::PhysicsPairs& physics = fields_.physics;
   // One draw, two results: the spring velocity and the tracked signal into the physVTex
-  // write half, the body velocity and the displacement into the physField write half.
+  // write half, the body velocity and the displacement into the physField write half; and
+  // the signal again into the narrow copy the next step reads.
   {
     const kiv::DualOutputFramebuffer& both = physics.WriteBoth();
     const kiv::PassScope scope(both.Framebuffer(), both.Width(), both.Height());
@@ -26,6 +27,7 @@ void FXBase::RunPhysics(const kiv::FrameInputs& in, float inertia) {
     bind.Texture("fieldTex", 0, fields_.trackField.Texture());
     bind.Texture("physTex", 1, physics.ReadField().Texture());
     bind.Texture("physVTex", 2, physics.ReadVelocity().Texture());
+    bind.Texture("prevSignalTex", 3, physics.ReadSignal().Texture());
     program.SetUniform("fieldTexel", 1.0f / static_cast<float>(in.fieldWidth),
                        1.0f / static_cast<float>(in.fieldHeight));
     program.SetUniform("dt", frameStep_);
