@@ -1,9 +1,10 @@
 // The fields stage takes shortcuts that must not change a bit of what it stores: the mask
 // pass hands the motion field its luminance, and the physics step reads last frame's signal
-// from the track field's other half. The former programs, kept in tests/glsl, run here on the
-// pipeline's own inputs after every frame, pass after pass as the stage ran them before, and
-// every field the stage stores is compared with theirs bit for bit: maskField, motionField,
-// physField and physVTex, on busy moving pictures, odd sizes and float targets.
+// from a two-channel copy. The former
+// programs, kept in tests/glsl, run here on the pipeline's own inputs after every frame, pass
+// after pass as the stage ran them before, and every field the stage stores is compared with
+// theirs bit for bit: maskField, motionField, physField and physVTex, on busy moving pictures,
+// odd sizes and float targets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +29,7 @@ using kiv::test::TexelsThatDiffer;
 
 constexpr int kFrames = 7;
 
-// The physics step drawn once per result, `stage` choosing which.
+// The former physics step drawn once per result, `stage` choosing which.
 constexpr const char* kPhysicsStageMain = R"(
 uniform float stage;
 out vec4 fragColor;
