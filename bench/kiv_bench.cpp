@@ -308,28 +308,44 @@ class Bench {
     return true;
   }
 
+  // `frames` frames of an instance of every build's `library`, frame for frame in turn, with
+  // `settings`; hands `take` what each frame printed on the standard error stream. False when
+  // an instance cannot be made; `ok` false when a frame failed.
+  template <typename Take>
+  bool PrintedFrames(Scene& scene, FrameSize size,
+                     std::unique_ptr<host::PluginLibrary> Build::*library,
+                     const std::vector<std::string>& settings, int frames, Take take, bool* ok) {
+    std::vector<std::unique_ptr<host::PluginInstance>> instances;
+    for (Build& build : builds_) {
+      instances.push_back(Instantiate(*(build.*library), size, settings));
+      if (!instances.back()) return false;
+    }
+    host::StreamCapture capture(stderr);
+    for (int i = 0; i < frames; ++i) {
+      for (std::size_t b = 0; b < builds_.size(); ++b) {
+        scene.Frame(*instances[b], i, ok);
+        take(b, capture.Take());
+      }
+    }
+    return true;
+  }
+
   // Every build renders the same frames, one after the other, so that a change of machine
   // load meets all of them alike.
   bool MeasureSize(FrameSize size) {
     Scene scene(size);
     bool ok = true;
     std::vector<Row> rows(builds_.size());
-    {
-      std::vector<std::unique_ptr<host::PluginInstance>> instances;
-      for (Build& build : builds_) {
-        instances.push_back(Instantiate(*build.timed, size));
-        if (!instances.back()) return false;
-      }
-      // Each library prints its averages at its 30th and 60th frame: one window to warm up,
-      // one to measure.
-      host::StreamCapture capture(stderr);
-      for (int i = 0; i < 2 * kPassTimerFrames; ++i) {
-        for (std::size_t b = 0; b < builds_.size(); ++b) {
-          scene.Frame(*instances[b], i, &ok);
-          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
-          if (!lines.empty()) rows[b].stages = lines.back();
-        }
-      }
+    // Each library prints its averages at its 30th and 60th frame: one window to warm up,
+    // one to measure.
+    if (!PrintedFrames(
+            scene, size, &Build::timed, {}, 2 * kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> lines = host::ParsePassTimes(text);
+              if (!lines.empty()) rows[b].stages = lines.back();
+            },
+            &ok)) {
+      return false;
     }
     {
       std::vector<std::unique_ptr<host::PluginInstance>> instances;
@@ -370,21 +386,15 @@ class Bench {
     const std::vector<std::string> off(std::begin(kNoDebrisSettings), std::end(kNoDebrisSettings));
     bool ok = true;
     std::vector<DebrisRow> rows(builds_.size());
-    {
-      std::vector<std::unique_ptr<host::PluginInstance>> instances;
-      for (Build& build : builds_) {
-        instances.push_back(Instantiate(*build.timed, size, on));
-        if (!instances.back()) return false;
-      }
-      // The pass timer prints its means every 30 frames: the last window is measured.
-      host::StreamCapture capture(stderr);
-      for (int i = 0; i < kDebrisWarmUpFrames + kPassTimerFrames; ++i) {
-        for (std::size_t b = 0; b < builds_.size(); ++b) {
-          scene.Frame(*instances[b], i, &ok);
-          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
-          if (!lines.empty()) rows[b].stages = lines.back();
-        }
-      }
+    // The pass timer prints its means every 30 frames: the last window is measured.
+    if (!PrintedFrames(
+            scene, size, &Build::timed, on, kDebrisWarmUpFrames + kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> lines = host::ParsePassTimes(text);
+              if (!lines.empty()) rows[b].stages = lines.back();
+            },
+            &ok)) {
+      return false;
     }
     {
       std::vector<std::unique_ptr<host::PluginInstance>> withDebris, without;
@@ -422,23 +432,16 @@ class Bench {
     Scene scene(size);
     bool ok = true;
     std::vector<FieldRow> rows(builds_.size());
-    {
-      std::vector<std::unique_ptr<host::PluginInstance>> instances;
-      for (Build& build : builds_) {
-        instances.push_back(Instantiate(*build.fieldTimed, size));
-        if (!instances.back()) return false;
-      }
-      host::StreamCapture capture(stderr);
-      for (int i = 0; i < 2 * kPassTimerFrames; ++i) {
-        for (std::size_t b = 0; b < builds_.size(); ++b) {
-          scene.Frame(*instances[b], i, &ok);
-          const std::string text = capture.Take();
-          const std::vector<host::PassTimes> stages = host::ParsePassTimes(text);
-          const std::vector<host::PassTimes> passes = host::ParseFieldPassTimes(text);
-          if (!stages.empty()) rows[b].stages = stages.back();
-          if (!passes.empty()) rows[b].passes = passes.back();
-        }
-      }
+    if (!PrintedFrames(
+            scene, size, &Build::fieldTimed, {}, 2 * kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> stages = host::ParsePassTimes(text);
+              const std::vector<host::PassTimes> passes = host::ParseFieldPassTimes(text);
+              if (!stages.empty()) rows[b].stages = stages.back();
+              if (!passes.empty()) rows[b].passes = passes.back();
+            },
+            &ok)) {
+      return false;
     }
     if (!ok) return Fail("the plug-in failed a frame") == 0;
     for (std::size_t b = 0; b < builds_.size(); ++b) {

@@ -115,11 +115,9 @@ TEST(FieldsStageFormer, StoresExactlyWhatTheFormerPassesStored) {
     const FXBase& fx = instance.Effect();
     const int fieldHeight = kiv::FieldHeight(c.width, c.height);
 
-    kiv::ShaderProgram formerMask, formerStab, formerMotion, formerPhysics;
+    kiv::ShaderProgram formerMask, formerMotion, formerPhysics;
     ASSERT_TRUE(formerMask.Build(kiv::glsl::framework_pass_vert, {},
                                  kiv::glsl::tests_glsl_fields_former_mask));
-    ASSERT_TRUE(formerStab.Build(kiv::glsl::framework_pass_vert, {},
-                                 kiv::glsl::tests_glsl_fields_former_stab_field));
     ASSERT_TRUE(formerMotion.Build(kiv::glsl::framework_pass_vert, {},
                                    kiv::glsl::tests_glsl_fields_former_motion));
     ASSERT_TRUE(formerPhysics.Build(
@@ -174,7 +172,7 @@ TEST(FieldsStageFormer, StoresExactlyWhatTheFormerPassesStored) {
         p.SetUniform("dir", 0.0f, texel[1]);
         p.SetUniform("passIndex", 1.0f);
       });
-      Draw(quad, formerStab, maskField, {{"curTex", raw.Texture()}, {"prevTex", previousMask}},
+      Draw(quad, stab, maskField, {{"curTex", raw.Texture()}, {"prevTex", previousMask}},
            [&](kiv::ShaderProgram& p) {
              p.SetUniform("amin", Uniform(stab, "amin"));
              p.SetUniform("warm", Uniform(stab, "warm"));
@@ -225,8 +223,8 @@ TEST(FieldsStageFormer, StoresExactlyWhatTheFormerPassesStored) {
          {&raw, &scratch, &maskField, &motionField, &physVTex, &physField}) {
       target->Release();
     }
-    for (kiv::ShaderProgram* program : {&formerMask, &formerStab, &formerMotion, &formerPhysics,
-                                        &blur, &mask, &stab, &motion, &physics}) {
+    for (kiv::ShaderProgram* program :
+         {&formerMask, &formerMotion, &formerPhysics, &blur, &mask, &stab, &motion, &physics}) {
       program->Release();
     }
     quad.Release();
