@@ -96,8 +96,8 @@ void BuildPipeline(kiv::ShaderProgram& program, std::string_view fragment) {
 }
 
 void Compare(const char* what, const Image& stored, const Image& former) {
-  EXPECT_TRUE(SameBits(stored, former)) << TexelsThatDiffer(stored, former) << " " << what
-                                        << " texels differ from the former passes'";
+  EXPECT_TRUE(SameBits(stored, former))
+      << TexelsThatDiffer(stored, former) << " " << what << " texels differ";
 }
 
 TEST(FieldsStageFormer, StoresExactlyWhatTheFormerPassesStored) {
@@ -228,6 +228,37 @@ TEST(FieldsStageFormer, StoresExactlyWhatTheFormerPassesStored) {
       program->Release();
     }
     quad.Release();
+  }
+}
+
+// An effect with a "Motion_Sens" of its own has no motion field: its mask pass draws into the
+// mask alone, the luminance output going nowhere. Its mask field must be what the mask pass
+// with both outputs gives the framework's own motion detection on the same pictures.
+class OwnMotionEffect : public FXBase {
+ public:
+  OwnMotionEffect() {
+    AddRange(ffglqs::ParamRange::Create("Motion_Sens", 0.5f, {0.0f, 1.0f}));
+    SetupEffect("void main()\n{\n}\n", 0, 0, kiv::test::kAlphaPerson);
+    SetMainText(kiv::test::kDrawInputMain);
+  }
+};
+
+TEST(FieldsStageFormer, MaskWithoutMotionIsTheMaskWithMotion) {
+  constexpr int kWidth = 203, kHeight = 117;
+  kiv::test::EffectInstance<OwnMotionEffect> without(kWidth, kHeight);
+  DirectInstance with(kWidth, kHeight);
+  ASSERT_TRUE(without.Ready() && with.Ready());
+  ASSERT_FALSE(without.Effect().FieldTargets().motionLuma.Exists());
+  kiv::host::InputTexture input(kWidth, kHeight);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame + 1);
+    input.Upload(BusyPicture(kWidth, kHeight, frame));
+    ASSERT_EQ(without.Frame(input, 1.0 + frame / 60.0), ffgl::kSuccess);
+    ASSERT_EQ(with.Frame(input, 1.0 + frame / 60.0), ffgl::kSuccess);
+    EXPECT_FALSE(without.Effect().FieldTargets().motionField.half[0].Exists());
+    Compare("maskField",
+            kiv::test::ReadTarget(kiv::test::ReadHalf(without.Effect().FieldTargets().maskField)),
+            kiv::test::ReadTarget(kiv::test::ReadHalf(with.Effect().FieldTargets().maskField)));
   }
 }
 
