@@ -4,21 +4,26 @@
 // frame / plain copy and frame / main pass from the same run; before that, what the first
 // and the second instance on one context cost to make. Then, per size, what debris costs: a
 // frame with "Leaf Paper" debris after the subject has run for 2 s, against the same frame
-// with "Material" "None". With --baseline, a second build of the plug-in runs frame for
-// frame alongside, so both meet the same machine load.
+// with "Material" "None". Then, per size, each pass of the analysis fields at its own size.
+// With --baseline, a second build of the plug-in runs frame for frame alongside, so both
+// meet the same machine load.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
 #include "bench/plain_copy.h"
+#include "framework/frame_math.h"
+#include "framework/perf_texts.h"
 #include "platform/gl.h"
 #include "tools/ffglhost/gl_context.h"
 #include "tools/ffglhost/gl_resources.h"
@@ -45,6 +50,9 @@ constexpr int kWarmUpFrames = 3;
 constexpr int kPictures = 6;
 constexpr double kFps = 30.0;
 constexpr float kBpm = 120.0f;
+// What a plain frame (default parameters, no debris) may cost against its main pass: the
+// pass timer's stage sum over its main stage.
+constexpr double kFrameOverMainTarget = 1.25;
 // The debris rows: frames the subject runs before any is measured, so that most pieces
 // live, and the settings of the two instances compared.
 constexpr int kDebrisWarmUpFrames = 60;
@@ -60,20 +68,28 @@ struct Options {
   std::vector<std::string> assignments;
   bool mainRows = true;
   bool debrisRows = true;
+  bool fieldRows = true;
 };
 
 // One build of the plug-in, loaded twice: with the pass timer, and without it for the frame
-// times (the pass timer waits for the GPU at every stage).
+// times (the pass timer waits for the GPU at every stage); a third time with the pass timer
+// timing each field pass, for the field table alone (it waits for the GPU at every pass).
 struct Build {
   std::string label;
   std::string path;
   std::unique_ptr<host::PluginLibrary> timed;
   std::unique_ptr<host::PluginLibrary> plain;
+  std::unique_ptr<host::PluginLibrary> fieldTimed;
 };
 
 struct Row {
   host::PassTimes stages;
   Cost frame;  // median of a frame call with the pass timer off
+};
+
+struct FieldRow {
+  host::PassTimes stages;
+  host::PassTimes passes;
 };
 
 struct DebrisRow {
@@ -84,7 +100,8 @@ struct DebrisRow {
 
 // A private copy of the plug-in file loaded as a library of its own, so that its
 // process-wide state (the pass timer's switch, read at load; the program cache) is its own.
-std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, bool passTimes,
+// `passTimes`: the value "FX_PASS_TIMES" has while it loads, none for unset.
+std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, const char* passTimes,
                                               std::string* error) {
   static int copies = 0;
   const std::filesystem::path copy =
@@ -96,8 +113,8 @@ std::unique_ptr<host::PluginLibrary> LoadCopy(const std::string& path, bool pass
     *error = "cannot copy " + path + ": " + code.message();
     return nullptr;
   }
-  if (passTimes) {
-    ::setenv("FX_PASS_TIMES", "1", 1);
+  if (passTimes != nullptr) {
+    ::setenv("FX_PASS_TIMES", passTimes, 1);
   } else {
     ::unsetenv("FX_PASS_TIMES");
   }
@@ -120,7 +137,9 @@ std::vector<std::uint8_t> DemoPicture(FrameSize size, int index) {
 class Scene {
  public:
   explicit Scene(FrameSize size, bool running = false)
-      : size_(size), running_(running), input_(size.width, size.height),
+      : size_(size),
+        running_(running),
+        input_(size.width, size.height),
         output_(size.width, size.height) {
     for (int i = 0; i < kPictures && !running_; ++i) pictures_.push_back(DemoPicture(size, i));
   }
@@ -192,8 +211,8 @@ class Bench {
           "\nstage ms: the pass timer's means over %d frames; sum: their total; frame, copy: "
           "medians of %d\nframe calls with the pass timer off and of a plain copy of the input, "
           "in process CPU ms (wall ms in brackets);\nframe/copy from CPU times, frame/main = sum "
-          "/ main.\n",
-          kPassTimerFrames, options_.frames);
+          "/ main (target: at most %.2f with the default parameters).\n",
+          kPassTimerFrames, options_.frames, kFrameOverMainTarget);
     }
     if (options_.debrisRows) {
       PrintDebrisHeading();
@@ -208,6 +227,18 @@ class Bench {
           "process\nCPU ms (wall ms in brackets); debris/none from CPU times.\n",
           kDebrisWarmUpFrames / kFps, kPassTimerFrames, options_.frames);
     }
+    if (options_.fieldRows) {
+      PrintFieldHeading();
+      for (const FrameSize& size : options_.sizes) {
+        if (!MeasureFields(size)) return 1;
+      }
+      std::printf(
+          "\nEach pass of stages \"stab\" and \"fields\", timed on its own (glFinish before and "
+          "after) and averaged\nover %d frames; the input stabilisation and the reveal passes at "
+          "the input's size (the reveal only\nwith \"Motion_Mode\" on), the others at the field "
+          "size. other: the two stages' time outside\nthese passes.\n",
+          kPassTimerFrames);
+    }
     return 0;
   }
 
@@ -218,11 +249,15 @@ class Bench {
   }
 
   bool AddBuild(const std::string& label, const std::string& path) {
-    Build build{label, path, nullptr, nullptr};
+    Build build{label, path, nullptr, nullptr, nullptr};
     std::string error;
-    build.timed = LoadCopy(path, true, &error);
-    if (build.timed) build.plain = LoadCopy(path, false, &error);
+    build.timed = LoadCopy(path, "1", &error);
+    if (build.timed) build.plain = LoadCopy(path, nullptr, &error);
     if (!build.timed || !build.plain) return Fail(error) == 0;
+    if (options_.fieldRows) {
+      build.fieldTimed = LoadCopy(path, "fields", &error);
+      if (!build.fieldTimed) return Fail(error) == 0;
+    }
     builds_.push_back(std::move(build));
     return true;
   }
@@ -273,28 +308,44 @@ class Bench {
     return true;
   }
 
+  // `frames` frames of an instance of every build's `library`, frame for frame in turn, with
+  // `settings`; hands `take` what each frame printed on the standard error stream. False when
+  // an instance cannot be made; `ok` false when a frame failed.
+  template <typename Take>
+  bool PrintedFrames(Scene& scene, FrameSize size,
+                     std::unique_ptr<host::PluginLibrary> Build::*library,
+                     const std::vector<std::string>& settings, int frames, Take take, bool* ok) {
+    std::vector<std::unique_ptr<host::PluginInstance>> instances;
+    for (Build& build : builds_) {
+      instances.push_back(Instantiate(*(build.*library), size, settings));
+      if (!instances.back()) return false;
+    }
+    host::StreamCapture capture(stderr);
+    for (int i = 0; i < frames; ++i) {
+      for (std::size_t b = 0; b < builds_.size(); ++b) {
+        scene.Frame(*instances[b], i, ok);
+        take(b, capture.Take());
+      }
+    }
+    return true;
+  }
+
   // Every build renders the same frames, one after the other, so that a change of machine
   // load meets all of them alike.
   bool MeasureSize(FrameSize size) {
     Scene scene(size);
     bool ok = true;
     std::vector<Row> rows(builds_.size());
-    {
-      std::vector<std::unique_ptr<host::PluginInstance>> instances;
-      for (Build& build : builds_) {
-        instances.push_back(Instantiate(*build.timed, size));
-        if (!instances.back()) return false;
-      }
-      // Each library prints its averages at its 30th and 60th frame: one window to warm up,
-      // one to measure.
-      host::StreamCapture capture(stderr);
-      for (int i = 0; i < 2 * kPassTimerFrames; ++i) {
-        for (std::size_t b = 0; b < builds_.size(); ++b) {
-          scene.Frame(*instances[b], i, &ok);
-          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
-          if (!lines.empty()) rows[b].stages = lines.back();
-        }
-      }
+    // Each library prints its averages at its 30th and 60th frame: one window to warm up,
+    // one to measure.
+    if (!PrintedFrames(
+            scene, size, &Build::timed, {}, 2 * kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> lines = host::ParsePassTimes(text);
+              if (!lines.empty()) rows[b].stages = lines.back();
+            },
+            &ok)) {
+      return false;
     }
     {
       std::vector<std::unique_ptr<host::PluginInstance>> instances;
@@ -332,25 +383,18 @@ class Bench {
   bool MeasureDebris(FrameSize size) {
     Scene scene(size, true);
     const std::vector<std::string> on(std::begin(kDebrisSettings), std::end(kDebrisSettings));
-    const std::vector<std::string> off(std::begin(kNoDebrisSettings),
-                                       std::end(kNoDebrisSettings));
+    const std::vector<std::string> off(std::begin(kNoDebrisSettings), std::end(kNoDebrisSettings));
     bool ok = true;
     std::vector<DebrisRow> rows(builds_.size());
-    {
-      std::vector<std::unique_ptr<host::PluginInstance>> instances;
-      for (Build& build : builds_) {
-        instances.push_back(Instantiate(*build.timed, size, on));
-        if (!instances.back()) return false;
-      }
-      // The pass timer prints its means every 30 frames: the last window is measured.
-      host::StreamCapture capture(stderr);
-      for (int i = 0; i < kDebrisWarmUpFrames + kPassTimerFrames; ++i) {
-        for (std::size_t b = 0; b < builds_.size(); ++b) {
-          scene.Frame(*instances[b], i, &ok);
-          const std::vector<host::PassTimes> lines = host::ParsePassTimes(capture.Take());
-          if (!lines.empty()) rows[b].stages = lines.back();
-        }
-      }
+    // The pass timer prints its means every 30 frames: the last window is measured.
+    if (!PrintedFrames(
+            scene, size, &Build::timed, on, kDebrisWarmUpFrames + kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> lines = host::ParsePassTimes(text);
+              if (!lines.empty()) rows[b].stages = lines.back();
+            },
+            &ok)) {
+      return false;
     }
     {
       std::vector<std::unique_ptr<host::PluginInstance>> withDebris, without;
@@ -383,6 +427,61 @@ class Bench {
     return true;
   }
 
+  // The field passes of every build on the same frames, frame for frame in turn.
+  bool MeasureFields(FrameSize size) {
+    Scene scene(size);
+    bool ok = true;
+    std::vector<FieldRow> rows(builds_.size());
+    if (!PrintedFrames(
+            scene, size, &Build::fieldTimed, {}, 2 * kPassTimerFrames,
+            [&](std::size_t b, const std::string& text) {
+              const std::vector<host::PassTimes> stages = host::ParsePassTimes(text);
+              const std::vector<host::PassTimes> passes = host::ParseFieldPassTimes(text);
+              if (!stages.empty()) rows[b].stages = stages.back();
+              if (!passes.empty()) rows[b].passes = passes.back();
+            },
+            &ok)) {
+      return false;
+    }
+    if (!ok) return Fail("the plug-in failed a frame") == 0;
+    for (std::size_t b = 0; b < builds_.size(); ++b) {
+      // A build from before the field passes were timed prints no such line.
+      if (rows[b].stages.stages.empty()) return Fail("the plug-in printed no pass times") == 0;
+      PrintFieldRow(size, builds_[b].label, rows[b]);
+    }
+    std::fflush(stdout);
+    return true;
+  }
+
+  void PrintFieldHeading() {
+    std::printf("\n%-18s %9s", "fields", "field");
+    for (const char* pass : perf::kFieldPassNames) {
+      std::printf(" %*s", std::max(7, static_cast<int>(std::strlen(pass))), pass);
+    }
+    std::printf(" %7s %7s %7s\n", "other", "stab", "fields");
+  }
+
+  void PrintFieldRow(FrameSize size, const std::string& label, const FieldRow& row) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%dx%d %s", size.width, size.height, label.c_str());
+    char field[24];
+    std::snprintf(field, sizeof field, "%dx%d", kFieldWidth, FieldHeight(size.width, size.height));
+    std::printf("%-18s %9s", name, field);
+    double passes = 0.0;
+    for (const char* pass : perf::kFieldPassNames) {
+      const int width = std::max(7, static_cast<int>(std::strlen(pass)));
+      if (const std::optional<double> ms = row.passes.Of(pass)) {
+        std::printf(" %*.2f", width, *ms);
+        passes += *ms;
+      } else {
+        std::printf(" %*s", width, "-");
+      }
+    }
+    const double stab = row.stages.Of("stab").value_or(0.0);
+    const double fields = row.stages.Of("fields").value_or(0.0);
+    std::printf(" %7.2f %7.2f %7.2f\n", stab + fields - passes, stab, fields);
+  }
+
   void PrintDebrisHeading() {
     std::printf("\n%-18s %9s %9s %17s %17s %11s\n", "debris", "debris", "sum", "frame debris",
                 "frame none", "debris/none");
@@ -411,10 +510,11 @@ class Bench {
     std::printf("%-18s", name);
     for (const auto& stage : row.stages.stages) std::printf(" %7.2f", stage.second);
     const double main = row.stages.Of("main").value_or(0.0);
-    std::printf(" %8.2f %8.1f (%6.1f) %6.2f (%6.2f) %10.1f %10.2f\n", row.stages.Total(),
+    const double frameOverMain = row.stages.Total() / std::max(main, 1e-3);
+    std::printf(" %8.2f %8.1f (%6.1f) %6.2f (%6.2f) %10.1f %10.2f %s\n", row.stages.Total(),
                 row.frame.cpu, row.frame.wall, copy.cpu, copy.wall,
-                row.frame.cpu / std::max(copy.cpu, 1e-3),
-                row.stages.Total() / std::max(main, 1e-3));
+                row.frame.cpu / std::max(copy.cpu, 1e-3), frameOverMain,
+                frameOverMain <= kFrameOverMainTarget ? "<= target" : "> target");
   }
 
   void PrintComparison(const Row& baseline, const Row& current) {
@@ -460,16 +560,18 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
   app.set_version_flag("--version", "kiv-bench " KIV_VERSION);
   std::string rows = "all";
   app.add_option("--rows", rows,
-                 "Which table: main (stages per size), debris (debris against none), all")
-      ->check(CLI::IsMember({"main", "debris", "all"}));
+                 "Which table: main (stages per size), debris (debris against none), fields "
+                 "(each field pass), all")
+      ->check(CLI::IsMember({"main", "debris", "fields", "all"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     *exitCode = app.exit(error);
     return false;
   }
-  options->mainRows = rows != "debris";
-  options->debrisRows = rows != "main";
+  options->mainRows = rows == "main" || rows == "all";
+  options->debrisRows = rows == "debris" || rows == "all";
+  options->fieldRows = rows == "fields" || rows == "all";
   for (const std::string& text : sizes) {
     FrameSize size;
     if (!render::ParseFrameSize(text, &size)) {

@@ -35,6 +35,10 @@ bool FXBase::EnsureFieldSet(int fieldHeight) {
     if (!makeCleared(fields_.motionField.half[0]) || !makeCleared(fields_.motionField.half[1])) {
       return fail();
     }
+    if (!fields_.motionLuma.Create(size.width, size.height, GL_R32F) ||
+        !fields_.maskAndLuma.Create(fields_.maskRaw, fields_.motionLuma)) {
+      return fail();
+    }
     motionWarmup_.Restart();
   }
 
@@ -43,7 +47,12 @@ bool FXBase::EnsureFieldSet(int fieldHeight) {
   if (genericInertia && !make(fields_.inertiaField)) return fail();
   if (!makeCleared(physics.field[1]) || !makeCleared(physics.velocity[1])) return fail();
   for (int i = 0; i < 2; ++i) {
-    if (!physics.both[i].Create(physics.velocity[i], physics.field[i])) return fail();
+    // Cleared like the velocity halves whose signal it repeats.
+    if (!physics.signal[i].Create(size.width, size.height, GL_RG16F)) return fail();
+    physics.signal[i].Clear();
+    if (!physics.both[i].Create(physics.velocity[i], physics.field[i], physics.signal[i])) {
+      return fail();
+    }
   }
   physWarmup_.Restart();
   lastPhysicsTime_ = -1.0;

@@ -1,8 +1,11 @@
 #version 410 core
 // Subject coverage (r) and luminance of the premultiplied colour (a) at field
-// size; g and b are filled by the two blur passes.
+// size; g and b are filled by the two blur passes. The same four taps also give the
+// motion field its mean luminance of the colour as stored, kept at full float precision
+// in the second output.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+layout( location = 1 ) out vec4 storedLuma;
 
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;
@@ -13,6 +16,12 @@ uniform float lumaKey;
 float luma( vec3 c )
 {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+// The colour as stored (premultiplied), for the motion field.
+float lumaAt( vec2 p )
+{
+    return luma( texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ).rgb );
 }
 
 void addSample( vec2 p, int mode, inout float m, inout float l )
@@ -44,4 +53,8 @@ void main()
     addSample( uv + vec2( -o.x, o.y ), mode, m, l );
     addSample( uv + vec2( o.x, o.y ), mode, m, l );
     fragColor = vec4( m / 4.0, 0.0, 0.0, l / 4.0 );
+    // The same four taps again: the compiler reads each once.
+    float lc = ( lumaAt( uv + vec2( -o.x, -o.y ) ) + lumaAt( uv + vec2( o.x, -o.y ) )
+               + lumaAt( uv + vec2( -o.x, o.y ) ) + lumaAt( uv + vec2( o.x, o.y ) ) ) / 4.0;
+    storedLuma = vec4( lc, 0.0, 0.0, 1.0 );
 }

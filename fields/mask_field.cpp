@@ -1,6 +1,8 @@
 // Mask field: the mask pass and the two separable blur passes at field size.
 #include "framework/fx_base.h"
 #include "framework/pass_bindings.h"
+#include "framework/pass_timer.h"
+#include "framework/perf_texts.h"
 
 namespace {
 
@@ -14,10 +16,15 @@ void SetFieldTexel(kiv::ShaderProgram& program, const kiv::FrameInputs& in) {
 }  // namespace
 
 void FXBase::RunMaskPass(const kiv::FrameInputs& in) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kMaskPass);
   // "Full Frame" overrides the mask source; an effect without "Scope" keys the person.
   const float maskMode = ParamValue("Scope", 1.0f) < 0.5f ? static_cast<float>(kFullFrameMask)
                                                           : ParamValue("Mask_Source", 0.0f);
-  const kiv::PassScope scope(fields_.maskRaw);
+  // With motion detection the pass also writes the motion field's luminance; without, that
+  // output has no attachment and is dropped.
+  const GLuint framebuffer =
+      motionEnabled ? fields_.maskAndLuma.Framebuffer() : fields_.maskRaw.Framebuffer();
+  const kiv::PassScope scope(framebuffer, fields_.maskRaw.Width(), fields_.maskRaw.Height());
   kiv::PassBindings bind(programs_.mask);
   kiv::ShaderProgram& program = bind.Program();
   bind.Texture("inputTexture", 0, in.inputTexture);
@@ -29,6 +36,7 @@ void FXBase::RunMaskPass(const kiv::FrameInputs& in) {
 }
 
 void FXBase::RunHorizontalBlur(const kiv::FrameInputs& in) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kBlurHorizontalPass);
   const kiv::PassScope scope(fields_.maskScratch);
   kiv::PassBindings bind(programs_.blur);
   bind.Texture("src", 0, fields_.maskRaw.Texture());
@@ -38,6 +46,7 @@ void FXBase::RunHorizontalBlur(const kiv::FrameInputs& in) {
 }
 
 void FXBase::RunVerticalBlur(const kiv::FrameInputs& in) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kBlurVerticalPass);
   const kiv::PassScope scope(fields_.maskRaw);
   kiv::PassBindings bind(programs_.blur);
   bind.Texture("src", 0, fields_.maskScratch.Texture());

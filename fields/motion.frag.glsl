@@ -4,30 +4,18 @@
 in vec2 uv;
 out vec4 fragColor;
 
-uniform sampler2D inputTexture;
+// The mean luminance of the four input taps under each field texel, as stored: the mask
+// pass takes the same taps and writes it here, one texel per field texel.
+uniform sampler2D lumaTex;
 uniform sampler2D prevTex;
-uniform vec2 maxUV;
 uniform vec2 fieldTexel;
 uniform float sens;
 uniform float decay;
 uniform float warm;
 
-// Taken on the colour as stored (premultiplied).
-float luma( vec3 c )
-{
-    return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-}
-
-float lumaAt( vec2 p )
-{
-    return luma( texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ).rgb );
-}
-
 void main()
 {
-    vec2 o = fieldTexel * 0.25;
-    float lc = ( lumaAt( uv + vec2( -o.x, -o.y ) ) + lumaAt( uv + vec2( o.x, -o.y ) )
-               + lumaAt( uv + vec2( -o.x, o.y ) ) + lumaAt( uv + vec2( o.x, o.y ) ) ) / 4.0;
+    float lc = texelFetch( lumaTex, ivec2( gl_FragCoord.xy ), 0 ).r;
     vec4 p = texture( prevTex, uv );
 
     float thr = mix( 0.14, 0.012, sens );

@@ -2,16 +2,19 @@
 // stage "stab" keeps for the motion reveal.
 #include "framework/fx_base.h"
 #include "framework/pass_bindings.h"
+#include "framework/pass_timer.h"
+#include "framework/perf_texts.h"
 
 void FXBase::RunMotionField(const kiv::FrameInputs& in) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kMotionPass);
   kiv::TargetPair& motion = fields_.motionField;
   {
     const kiv::PassScope scope(motion.Write());
     kiv::PassBindings bind(programs_.motionField);
     kiv::ShaderProgram& program = bind.Program();
-    bind.Texture("inputTexture", 0, in.inputTexture);
+    // This frame's luminance, from the mask pass's taps of the input picture.
+    bind.Texture("lumaTex", 0, fields_.motionLuma.Texture());
     bind.Texture("prevTex", 1, motion.Read().Texture());
-    program.SetUniform("maxUV", in.maxUV[0], in.maxUV[1]);
     program.SetUniform("fieldTexel", 1.0f / static_cast<float>(in.fieldWidth),
                        1.0f / static_cast<float>(in.fieldHeight));
     program.SetUniform("sens", ParamValue("Motion_Sens", 0.5f));
@@ -45,6 +48,7 @@ bool FXBase::EnsureRevealField(kiv::Size size) {
 void FXBase::RunMotionHistory() {
   const kiv::Size size = stabInputSize_;
   {
+    const kiv::perf::FieldPassScope timed(kiv::perf::kRevealChangePass);
     // Each texel's change is tested once here; the history counts nine of them per texel.
     const kiv::PassScope scope(revealChange_);
     kiv::PassBindings bind(programs_.motionChange);
@@ -56,6 +60,7 @@ void FXBase::RunMotionHistory() {
     Quad().Draw();
   }
   {
+    const kiv::perf::FieldPassScope timed(kiv::perf::kRevealHistoryPass);
     const kiv::PassScope scope(revealField_.Write());
     kiv::PassBindings bind(programs_.motionHistory);
     kiv::ShaderProgram& program = bind.Program();

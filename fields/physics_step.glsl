@@ -8,6 +8,8 @@ in vec2 uv;
 uniform sampler2D fieldTex;
 uniform sampler2D physTex;
 uniform sampler2D physVTex;
+// physVTex's b and a as r and g, two channels instead of four: the window reads only those.
+uniform sampler2D prevSignalTex;
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -21,7 +23,7 @@ float sig( vec2 p )
     return 0.75 * f.g + 0.25 * f.a;
 }
 
-void physicsStep( out vec4 physVTexel, out vec4 physFieldTexel )
+void physicsStep( out vec4 physVTexel, out vec4 physFieldTexel, out vec4 signalTexel )
 {
     vec2 e = fieldTexel;
     vec4 F = texture( fieldTex, uv );
@@ -41,8 +43,8 @@ void physicsStep( out vec4 physVTexel, out vec4 physFieldTexel )
             vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
                            ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
             // Last frame's signal is the one carried in physVTex.
-            vec4 pv = texture( physVTex, q );
-            float t = ( sig( q ) - ( 0.75 * pv.b + 0.25 * pv.a ) ) / dt;
+            vec4 pv = texture( prevSignalTex, q );
+            float t = ( sig( q ) - ( 0.75 * pv.r + 0.25 * pv.g ) ) / dt;
             float w = exp( -float( i * i + j * j ) * 0.25 );
             Sxx += g.x * g.x * w;
             Sxy += g.x * g.y * w;
@@ -92,5 +94,6 @@ void physicsStep( out vec4 physVTexel, out vec4 physFieldTexel )
     vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
     physVTexel = vec4( sv * warm, F.g, F.a );
+    signalTexel = vec4( F.g, F.a, 0.0, 0.0 );
     physFieldTexel = vec4( vel, D * warm );
 }

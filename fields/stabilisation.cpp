@@ -2,6 +2,8 @@
 // history it feeds), and the field stabilisation of stage "fields".
 #include "framework/fx_base.h"
 #include "framework/pass_bindings.h"
+#include "framework/pass_timer.h"
+#include "framework/perf_texts.h"
 
 void FXBase::RunStabStage(kiv::FrameInputs& in, const ffgl::TextureRecord& input) {
   // Both stabilisations use the floor from the previous frame's step; stage "fields"
@@ -80,6 +82,7 @@ kiv::ShaderProgram* FXBase::StabilisationFor(kiv::Size size, const ffgl::Texture
 }
 
 void FXBase::RunInputStabilisation(kiv::ShaderProgram& program, GLuint hostInput) {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kInputStabPass);
   {
     const kiv::PassScope scope(stabInput_.Write());
     kiv::PassBindings bind(program);
@@ -94,6 +97,7 @@ void FXBase::RunInputStabilisation(kiv::ShaderProgram& program, GLuint hostInput
 }
 
 void FXBase::RunFieldStabilisation() {
+  const kiv::perf::FieldPassScope timed(kiv::perf::kFieldStabPass);
   kiv::TargetPair& maskField = fields_.maskField;
   {
     // The maskField write half and, beside it, the track field the physics step reads.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/perf_texts.h"
@@ -35,8 +37,15 @@ bool SoftwareRasteriser() {
   return std::strncmp(renderer, "llvmpipe", 8) == 0 || std::strncmp(renderer, "softpipe", 8) == 0;
 }
 
+bool FieldPassesAsked() {
+  const std::optional<std::string> value = platform::GetEnv(kPassTimesVariable);
+  return value && *value == kFieldPassTimesValue;
+}
+
 struct PassTimer {
   bool on = platform::HasEnv(kPassTimesVariable);
+  bool fieldPasses = FieldPassesAsked();
+  double fieldSums[kFieldPassCount] = {};  // milliseconds since the last print
   std::vector<std::unique_ptr<ContextTimers>> made;
   ContextTimers* frameTimers = nullptr;  // the set this frame's stages run on
   bool used[kStageCount] = {};
@@ -120,7 +129,27 @@ void PassTimesEnd() {
     g_timer.sums[stage] = 0.0;
   }
   std::fputs(FormatPassTimesLine(averages).c_str(), stderr);
+  if (g_timer.fieldPasses) {
+    double fieldAverages[kFieldPassCount];
+    for (int pass = 0; pass < kFieldPassCount; ++pass) {
+      fieldAverages[pass] = g_timer.fieldSums[pass] / kFramesPerPrint;
+      g_timer.fieldSums[pass] = 0.0;
+    }
+    std::fputs(FormatFieldPassTimesLine(fieldAverages).c_str(), stderr);
+  }
   std::fflush(stderr);
+}
+
+FieldPassScope::FieldPassScope(int pass) : pass_(pass) {
+  if (!g_timer.fieldPasses) return;
+  glFinish();
+  start_ = platform::SteadySeconds();
+}
+
+FieldPassScope::~FieldPassScope() {
+  if (!g_timer.fieldPasses) return;
+  glFinish();
+  g_timer.fieldSums[pass_] += (platform::SteadySeconds() - start_) * 1000.0;
 }
 
 }  // namespace kiv::perf

@@ -15,4 +15,19 @@ void PassMark(int stage);
 // prints the averages every 30th frame.
 void PassTimesEnd();
 
+// Times one pass of the analysis fields while it is in scope, when "FX_PASS_TIMES" asks for
+// them: on every driver by the steady clock between two glFinish calls, since an elapsed-time
+// query cannot nest inside the stage's own.
+class FieldPassScope {
+ public:
+  explicit FieldPassScope(int pass);
+  ~FieldPassScope();
+  FieldPassScope(const FieldPassScope&) = delete;
+  FieldPassScope& operator=(const FieldPassScope&) = delete;
+
+ private:
+  int pass_;
+  double start_ = 0.0;
+};
+
 }  // namespace kiv::perf

@@ -1,6 +1,7 @@
 #include "framework/perf_texts.h"
 
 #include <cstdio>
+#include <string>
 
 namespace kiv::perf {
 namespace {
@@ -38,6 +39,14 @@ std::string FormatFrameLogLine(const FrameLogLine& line) {
 std::string FormatPassTimesLine(const double (&averages)[kStageCount]) {
   return Format(kPassTimesFormat, averages[0], averages[1], averages[2], averages[3], averages[4],
                 averages[5], averages[6], averages[7]);
+}
+
+std::string FormatFieldPassTimesLine(const double (&averages)[kFieldPassCount]) {
+  std::string line = "field passes ms:";
+  for (int pass = 0; pass < kFieldPassCount; ++pass) {
+    line += Format(" %s %.3f", kFieldPassNames[pass], averages[pass]);
+  }
+  return line + "\n";
 }
 
 }  // namespace kiv::perf

@@ -17,6 +17,27 @@ inline constexpr int kTimestampBuffer = 32;
 
 inline constexpr int kStageCount = 8;
 
+// "FX_PASS_TIMES" set to this value also times every pass of stages "stab" and "fields" on
+// its own and prints their means on a second line.
+inline constexpr const char* kFieldPassTimesValue = "fields";
+// The passes in the order they run, and their names on that line.
+enum FieldPass {
+  kInputStabPass,
+  kRevealChangePass,
+  kRevealHistoryPass,
+  kMaskPass,
+  kBlurHorizontalPass,
+  kBlurVerticalPass,
+  kFieldStabPass,
+  kMotionPass,
+  kPhysicsPass,
+  kInertiaPass,
+  kFieldPassCount
+};
+inline constexpr const char* kFieldPassNames[kFieldPassCount] = {
+    "input_stab", "reveal_change", "reveal_history", "mask",    "blur_h",
+    "blur_v",     "field_stab",    "motion",         "physics", "inertia"};
+
 // The values of one line of "perf.log".
 struct FrameLogLine {
   std::string_view timestamp;
@@ -36,5 +57,8 @@ std::string FormatFrameLogLine(const FrameLogLine& line);
 
 // The pass timer's line from the eight stage averages in milliseconds, ending with a line feed.
 std::string FormatPassTimesLine(const double (&averages)[kStageCount]);
+
+// "field passes ms:" and each field pass's name and mean, ending with a line feed.
+std::string FormatFieldPassTimesLine(const double (&averages)[kFieldPassCount]);
 
 }  // namespace kiv::perf

@@ -32,7 +32,8 @@ void main()
 {
     vec4 physVTexel;
     vec4 physFieldTexel;
-    physicsStep( physVTexel, physFieldTexel );
+    vec4 signalTexel;
+    physicsStep( physVTexel, physFieldTexel, signalTexel );
     fragColor = stage < 0.5 ? physVTexel : physFieldTexel;
 }
 )";
@@ -84,6 +85,7 @@ TEST(FieldsPhysicsOneDraw, StoresExactlyWhatTheTwoDrawsStored) {
       bind.Texture("fieldTex", 0, kiv::test::ReadHalf(fx.FieldTargets().maskField).Texture());
       bind.Texture("physTex", 1, physics.field[previous].Texture());
       bind.Texture("physVTex", 2, physics.velocity[previous].Texture());
+      bind.Texture("prevSignalTex", 3, physics.signal[previous].Texture());
       twoDraw.SetUniform("fieldTexel", 1.0f / 480.0f, 1.0f / 32.0f);
       twoDraw.SetUniform("dt", fx.FrameStepSeconds());
       twoDraw.SetUniform("warm", warm);

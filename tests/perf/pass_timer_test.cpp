@@ -27,9 +27,9 @@ using kiv::host::StreamCapture;
 constexpr int kWidth = 480, kHeight = 16;
 
 // A private copy of the plug-in, loaded with or without the variable set.
-std::unique_ptr<kiv::host::PluginLibrary> LoadPlugin(bool passTimes) {
+std::unique_ptr<kiv::host::PluginLibrary> LoadPlugin(bool passTimes, const char* value = "1") {
   kiv::test::ScopedEnv env;
-  env.Set("FX_PASS_TIMES", passTimes ? std::optional<std::string>("1") : std::nullopt);
+  env.Set("FX_PASS_TIMES", passTimes ? std::optional<std::string>(value) : std::nullopt);
   return kiv::test::LoadFreshCopy(KIV_PLUGIN_PATH);
 }
 
@@ -161,6 +161,62 @@ TEST_F(PassTimer, TheLineHoldsMeansPerFrame) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_LE(lines.front().Total(), 1.01 * meanFrame + 0.01);
   EXPECT_GE(lines.front().Total(), 0.25 * meanFrame);
+}
+
+// Set to "fields", the timer also times each pass of the analysis fields: a second line
+// after the stages' with the ten passes in the order they run. With the defaults every
+// field pass but the reveal's and the inertia pre-filter's draws (the output is far below
+// 4,000,000 pixels), and together they take most of stages "stab" and "fields".
+TEST_F(PassTimer, FieldsAlsoTimesEachFieldPass) {
+  auto library = LoadPlugin(true, "fields");
+  ASSERT_TRUE(library);
+  auto instance = Instance(*library);
+  ASSERT_TRUE(instance);
+  StreamCapture capture(stderr);
+  Frames(*instance, 29);
+  EXPECT_EQ(capture.Take(), "");
+  Frames(*instance, 1);
+  const std::string text = capture.Finish();
+  const std::size_t lineEnd = text.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << text;
+  EXPECT_TRUE(std::regex_match(text.substr(0, lineEnd + 1), kLine)) << text;
+  const std::string second = text.substr(lineEnd + 1);
+  EXPECT_TRUE(std::regex_match(
+      second, std::regex(R"(field passes ms: input_stab \d+\.\d{3} reveal_change \d+\.\d{3} )"
+                         R"(reveal_history \d+\.\d{3} mask \d+\.\d{3} blur_h \d+\.\d{3} )"
+                         R"(blur_v \d+\.\d{3} field_stab \d+\.\d{3} motion \d+\.\d{3} )"
+                         R"(physics \d+\.\d{3} inertia \d+\.\d{3}\n)")))
+      << second;
+
+  const std::vector<kiv::host::PassTimes> stages = kiv::host::ParsePassTimes(text);
+  const std::vector<kiv::host::PassTimes> passes = kiv::host::ParseFieldPassTimes(text);
+  ASSERT_EQ(stages.size(), 1u);
+  ASSERT_EQ(passes.size(), 1u);
+  const kiv::host::PassTimes& times = passes.front();
+  for (const char* idle : {"reveal_change", "reveal_history", "inertia"}) {
+    EXPECT_EQ(times.Of(idle).value_or(-1.0), 0.0) << idle;
+  }
+  for (const char* busy :
+       {"input_stab", "mask", "blur_h", "blur_v", "field_stab", "motion", "physics"}) {
+    EXPECT_GT(times.Of(busy).value_or(-1.0), 0.0) << busy;
+  }
+  const double both =
+      stages.front().Of("stab").value_or(0.0) + stages.front().Of("fields").value_or(0.0);
+  EXPECT_LE(times.Total(), 1.01 * both + 0.01);
+  EXPECT_GE(times.Total(), 0.5 * both);
+  // The stab stage's only pass with the defaults is the input stabilisation.
+  EXPECT_LE(times.Of("input_stab").value_or(1e9), 1.01 * stages.front().Of("stab").value_or(0.0));
+}
+
+TEST_F(PassTimer, AnyOtherValueTimesTheStagesAlone) {
+  auto library = LoadPlugin(true, "field");
+  ASSERT_TRUE(library);
+  auto instance = Instance(*library);
+  ASSERT_TRUE(instance);
+  StreamCapture capture(stderr);
+  Frames(*instance, 30);
+  const std::string text = capture.Finish();
+  EXPECT_TRUE(std::regex_match(text, kLine)) << text;
 }
 
 }  // namespace

@@ -48,4 +48,28 @@ TEST(PassTimes, RefusesMalformedLines) {
   }
 }
 
+// The field passes' line: read by its own parser, and never taken for the stages' line
+// (nor the other way round), although one ends with the other's prefix.
+TEST(PassTimes, ReadsTheFieldPassLineApart) {
+  double averages[kiv::perf::kFieldPassCount] = {};
+  averages[kiv::perf::kInputStabPass] = 2.5;
+  averages[kiv::perf::kPhysicsPass] = 30.125;
+  const std::string fieldLine = kiv::perf::FormatFieldPassTimesLine(averages);
+  const double stageAverages[kiv::perf::kStageCount] = {1.0, 2.0, 0.0, 0.0, 0.0, 3.0, 0.0, 0.0};
+  const std::string text = kiv::perf::FormatPassTimesLine(stageAverages) + fieldLine;
+
+  const auto fields = kiv::host::ParseFieldPassTimes(text);
+  ASSERT_EQ(fields.size(), 1u);
+  const Stages expected = {{"input_stab", 2.5}, {"reveal_change", 0.0}, {"reveal_history", 0.0},
+                           {"mask", 0.0},       {"blur_h", 0.0},        {"blur_v", 0.0},
+                           {"field_stab", 0.0}, {"motion", 0.0},        {"physics", 30.125},
+                           {"inertia", 0.0}};
+  EXPECT_EQ(fields.front().stages, expected);
+  const auto stages = ParsePassTimes(text);
+  ASSERT_EQ(stages.size(), 1u);
+  EXPECT_EQ(stages.front().Of("main"), 3.0);
+  EXPECT_FALSE(ParsePassTimesLine(fieldLine));
+  EXPECT_FALSE(kiv::host::ParseFieldPassTimesLine(kiv::perf::FormatPassTimesLine(stageAverages)));
+}
+
 }  // namespace

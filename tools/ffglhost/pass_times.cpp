@@ -7,6 +7,7 @@ namespace kiv::host {
 namespace {
 
 constexpr std::string_view kPrefix = "passes ms:";
+constexpr std::string_view kFieldPrefix = "field passes ms:";
 
 // The next word after any spaces, or an empty view at the end.
 std::string_view NextWord(std::string_view& text) {
@@ -27,6 +28,31 @@ std::optional<double> Number(std::string_view word) {
   return value;
 }
 
+std::optional<PassTimes> ParseLine(std::string_view line, std::string_view prefix) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.substr(0, prefix.size()) != prefix) return std::nullopt;
+  line.remove_prefix(prefix.size());
+  PassTimes times;
+  for (std::string_view name = NextWord(line); !name.empty(); name = NextWord(line)) {
+    const std::optional<double> ms = Number(NextWord(line));
+    if (!ms || Number(name)) return std::nullopt;
+    times.stages.emplace_back(std::string(name), *ms);
+  }
+  if (times.stages.empty()) return std::nullopt;
+  return times;
+}
+
+std::vector<PassTimes> ParseLines(std::string_view text, std::string_view prefix) {
+  std::vector<PassTimes> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (auto times = ParseLine(text.substr(0, end), prefix)) lines.push_back(std::move(*times));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::optional<double> PassTimes::Of(std::string_view stage) const {
@@ -43,28 +69,17 @@ double PassTimes::Total() const {
 }
 
 std::optional<PassTimes> ParsePassTimesLine(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
-  line.remove_prefix(kPrefix.size());
-  PassTimes times;
-  for (std::string_view name = NextWord(line); !name.empty(); name = NextWord(line)) {
-    const std::optional<double> ms = Number(NextWord(line));
-    if (!ms || Number(name)) return std::nullopt;
-    times.stages.emplace_back(std::string(name), *ms);
-  }
-  if (times.stages.empty()) return std::nullopt;
-  return times;
+  return ParseLine(line, kPrefix);
 }
 
-std::vector<PassTimes> ParsePassTimes(std::string_view text) {
-  std::vector<PassTimes> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (auto times = ParsePassTimesLine(text.substr(0, end))) lines.push_back(std::move(*times));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
+std::vector<PassTimes> ParsePassTimes(std::string_view text) { return ParseLines(text, kPrefix); }
+
+std::optional<PassTimes> ParseFieldPassTimesLine(std::string_view line) {
+  return ParseLine(line, kFieldPrefix);
+}
+
+std::vector<PassTimes> ParseFieldPassTimes(std::string_view text) {
+  return ParseLines(text, kFieldPrefix);
 }
 
 }  // namespace kiv::host

@@ -26,4 +26,10 @@ std::optional<PassTimes> ParsePassTimesLine(std::string_view line);
 // Every pass-timer line of `text`, in order; other lines are skipped.
 std::vector<PassTimes> ParsePassTimes(std::string_view text);
 
+// With "FX_PASS_TIMES" set to "fields" a second line follows each of those,
+//   field passes ms: input_stab 1.234 reveal_change 0.000 ... inertia 0.000
+// of each field pass's average milliseconds: read the same way.
+std::optional<PassTimes> ParseFieldPassTimesLine(std::string_view line);
+std::vector<PassTimes> ParseFieldPassTimes(std::string_view text);
+
 }  // namespace kiv::host
