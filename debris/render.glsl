@@ -89,16 +89,15 @@ Placement place( vec2 pos, vec2 vel, float size, float z )
     return g;
 }
 
-// Piece i's floor shadow at the pixel, and whether the piece can show there: the pixel lies
-// in its reach and within the radius its shape can show in (row 1 of reachTex).
-bool reachPiece( int i )
+// Piece i's floor shadow at the pixel, also under pieces whose body is out of reach.
+void addShadow( int i )
 {
     ivec2 texel = ivec2( i, 0 );
     float life = texelFetch( s1Tex, texel, 0 ).x;
     // A dead piece adds nothing, not even a shadow.
     if ( life <= 0.0 )
     {
-        return false;
+        return;
     }
     vec4 S0 = texelFetch( s0Tex, texel, 0 );
     vec2 pos = S0.xy;
@@ -109,20 +108,28 @@ bool reachPiece( int i )
     Placement g = place( pos, vel, size, z );
     float sz0 = g.sz0;
     vec2 cp = g.cp;
-    vec2 dp0 = P - cp;
-
-    // Contact shadow on the floor, also under pieces whose body is out of reach.
     float hgt = pos.y - 0.03;
-    if ( hgt < 0.2 && uv.y < 0.08 )
+    if ( hgt < 0.2 )
     {
         vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
         float shadow = exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( hgt, 0.0 ) * 12.0 )
                      * ( life >= 0.001 ? 1.0 : 0.0 ) * 0.5;
         floorShadow = max( floorShadow, shadow );
     }
+}
 
+// Whether piece i may show at the pixel: within its reach and within the radius its shape
+// can show in, by the lists' own bounds (reachTex) and their slack, which err towards yes.
+// addPiece tests the reach again exactly, and beyond the visible radius what it draws is
+// too faint to count.
+bool mayShow( int i )
+{
+    vec4 b = texelFetch( reachTex, ivec2( i, 0 ), 0 );
     float visible = texelFetch( reachTex, ivec2( i, 1 ), 0 ).x;
-    return !( length( dp0 ) > g.ext ) && !( length( dp0 ) > visible );
+    float slack = 1e-4 * ( 1.0 + abs( b.x ) + abs( b.y ) + abs( b.z ) );
+    float d = length( P - b.xy );
+    // Written as "not out of reach": a value that is not a number lets the piece through.
+    return !( d > b.z + slack ) && !( d > visible + slack );
 }
 
 // Adds piece i, which can show at the pixel, to the pixel's layers and glow.
@@ -400,6 +407,18 @@ void main()
     // that tests first runs its body once more, masked off, after its longest list is done.
     uvec3 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
     uvec3 showing = uvec3( 0u );
+    // Floor shadows fall only in the bottom strip.
+    uvec3 shadowing = uv.y < 0.08 ? listed : uvec3( 0u );
+    if ( any( notEqual( shadowing, uvec3( 0u ) ) ) )
+    {
+        do
+        {
+            int word = shadowing.x != 0u ? 0 : ( shadowing.y != 0u ? 1 : 2 );
+            int bit = findLSB( shadowing[word] );
+            shadowing[word] &= shadowing[word] - 1u;
+            addShadow( word * 32 + bit );
+        } while ( any( notEqual( shadowing, uvec3( 0u ) ) ) );
+    }
     if ( any( notEqual( listed, uvec3( 0u ) ) ) )
     {
         do
@@ -407,7 +426,7 @@ void main()
             int word = listed.x != 0u ? 0 : ( listed.y != 0u ? 1 : 2 );
             int bit = findLSB( listed[word] );
             listed[word] &= listed[word] - 1u;
-            if ( reachPiece( word * 32 + bit ) )
+            if ( mayShow( word * 32 + bit ) )
             {
                 showing[word] |= 1u << uint( bit );
             }
