@@ -383,6 +383,15 @@ void addPiece( int i )
     }
 }
 
+// The lowest piece left in `bits`, taken out of it.
+int takeLowest( inout uvec3 bits )
+{
+    int word = bits.x != 0u ? 0 : ( bits.y != 0u ? 1 : 2 );
+    int bit = findLSB( bits[word] );
+    bits[word] &= bits[word] - 1u;
+    return word * 32 + bit;
+}
+
 void main()
 {
     vec4 f = texture( fxTex, uv );
@@ -399,12 +408,13 @@ void main()
               + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
     env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-    // Two loops: the tile's pieces through the cheap shadow and reach test, then the full
-    // piece only for those that can show at this pixel. Where a GPU runs a block of pixels
-    // through a loop in step, both sides of every branch, the full piece then runs about as
-    // often as pieces show, not as often as the tile lists them. Each is one loop over all
-    // 96 bits, not one per 32-bit word, for the same reason. Each tests at its end: a loop
-    // that tests first runs its body once more, masked off, after its longest list is done.
+    // Three loops over the tile's list: the floor shadows (in the bottom strip only), the
+    // cheap reach test, then the whole piece only for those that may show at this pixel.
+    // Where a GPU runs a block of pixels through a loop in step, both sides of every branch,
+    // the whole piece then runs about as often as pieces show, not as often as the tile
+    // lists them. Each is one loop over all 96 bits, not one per 32-bit word, for the same
+    // reason, and tests at its end: a loop that tests first runs its body once more, masked
+    // off, after the block's longest list is done.
     uvec3 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
     uvec3 showing = uvec3( 0u );
     // Floor shadows fall only in the bottom strip.
@@ -413,22 +423,17 @@ void main()
     {
         do
         {
-            int word = shadowing.x != 0u ? 0 : ( shadowing.y != 0u ? 1 : 2 );
-            int bit = findLSB( shadowing[word] );
-            shadowing[word] &= shadowing[word] - 1u;
-            addShadow( word * 32 + bit );
+            addShadow( takeLowest( shadowing ) );
         } while ( any( notEqual( shadowing, uvec3( 0u ) ) ) );
     }
     if ( any( notEqual( listed, uvec3( 0u ) ) ) )
     {
         do
         {
-            int word = listed.x != 0u ? 0 : ( listed.y != 0u ? 1 : 2 );
-            int bit = findLSB( listed[word] );
-            listed[word] &= listed[word] - 1u;
-            if ( mayShow( word * 32 + bit ) )
+            int i = takeLowest( listed );
+            if ( mayShow( i ) )
             {
-                showing[word] |= 1u << uint( bit );
+                showing[i >> 5] |= 1u << uint( i & 31 );
             }
         } while ( any( notEqual( listed, uvec3( 0u ) ) ) );
     }
@@ -436,10 +441,7 @@ void main()
     {
         do
         {
-            int word = showing.x != 0u ? 0 : ( showing.y != 0u ? 1 : 2 );
-            int bit = findLSB( showing[word] );
-            showing[word] &= showing[word] - 1u;
-            addPiece( word * 32 + bit );
+            addPiece( takeLowest( showing ) );
         } while ( any( notEqual( showing, uvec3( 0u ) ) ) );
     }
 
