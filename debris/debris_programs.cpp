@@ -25,9 +25,11 @@ const std::vector<DebrisProgramText>& DebrisProgramTable() {
         {"debris_piece_list", std::string(debris_piece_list), &DebrisPrograms::pieceList},
     };
     for (int shape = 0; shape < kDebrisShapes; ++shape) {
-      const std::string model = "const int shapeModel = " + std::to_string(shape) + ";\n";
+      // The flake, shard and leaf share one text, and so one program in the cache.
+      const int model = shape <= 2 ? 0 : shape;
+      const std::string constant = "const int shapeModel = " + std::to_string(model) + ";\n";
       all.push_back({"debris_render_shape" + std::to_string(shape),
-                     Assemble({debris_prelude, debris_hash, model, debris_render}), nullptr,
+                     Assemble({debris_prelude, debris_hash, constant, debris_render}), nullptr,
                      shape});
     }
     return all;

@@ -24,7 +24,8 @@ uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
 // shapeModel is a constant the assembly puts in front of this text: the shape model this
-// program draws, mShape's or, for an mShape outside 0..7, 8. Each program keeps only its
+// program draws, mShape's (0 for the flake, shard and leaf) or, for an mShape outside 0..7,
+// 8. Each program keeps only its
 // own model's code, where a software rasteriser would run all nine at every piece. The
 // model is still entered on mShape, so that what it computes meets the rest of the piece
 // through the same run-time choice as in one text for all, and is rounded the same; the
