@@ -58,12 +58,15 @@ constexpr double kFrameOverMainTarget = 1.25;
 constexpr int kDebrisWarmUpFrames = 60;
 const char* const kDebrisSettings[] = {"Material=Leaf Paper", "Debris=1"};
 const char* const kNoDebrisSettings[] = {"Material=None", "Debris=1"};
+// A frame with debris may cost at most this many plain frames.
+constexpr double kDebrisTarget = 1.5;
 
 struct Options {
   std::vector<FrameSize> sizes;
   int frames = 15;
   std::string plugin;
   std::string baseline;
+  std::vector<std::string> variants;
   std::string gpu;
   std::vector<std::string> assignments;
   bool mainRows = true;
@@ -189,6 +192,9 @@ class Bench {
     if (!context_) return Fail("no OpenGL 4.1 context: " + error);
     if (!options_.baseline.empty() && !AddBuild("baseline", options_.baseline)) return 1;
     if (!AddBuild(options_.baseline.empty() ? "" : "current", options_.plugin)) return 1;
+    for (const std::string& path : options_.variants) {
+      if (!AddBuild(std::filesystem::path(path).stem().string(), path)) return 1;
+    }
     copy_ = std::make_unique<PlainCopy>();
     if (!copy_->Ready()) return Fail("cannot build the plain copy program");
 
@@ -373,7 +379,7 @@ class Bench {
       if (rows[b].stages.stages.empty()) return Fail("the plug-in printed no pass times") == 0;
       PrintRow(size, builds_[b].label, rows[b], copy);
     }
-    if (builds_.size() == 2) PrintComparison(rows[0], rows[1]);
+    if (!options_.baseline.empty()) PrintComparison(rows[0], rows[1]);
     std::fflush(stdout);
     return true;
   }
@@ -483,17 +489,18 @@ class Bench {
   }
 
   void PrintDebrisHeading() {
-    std::printf("\n%-18s %9s %9s %17s %17s %11s\n", "debris", "debris", "sum", "frame debris",
-                "frame none", "debris/none");
+    std::printf("\n%-18s %9s %9s %17s %17s %11s  target <= %.2f\n", "debris", "debris", "sum",
+                "frame debris", "frame none", "debris/none", kDebrisTarget);
   }
 
   void PrintDebrisRow(FrameSize size, const std::string& label, const DebrisRow& row) {
     char name[48];
     std::snprintf(name, sizeof name, "%dx%d %s", size.width, size.height, label.c_str());
-    std::printf("%-18s %9.2f %9.2f %8.1f (%6.1f) %8.1f (%6.1f) %11.2f\n", name,
+    const double ratio = row.debris.cpu / std::max(row.none.cpu, 1e-3);
+    std::printf("%-18s %9.2f %9.2f %8.1f (%6.1f) %8.1f (%6.1f) %11.2f  %s\n", name,
                 row.stages.Of("debris").value_or(0.0), row.stages.Total(), row.debris.cpu,
-                row.debris.wall, row.none.cpu, row.none.wall,
-                row.debris.cpu / std::max(row.none.cpu, 1e-3));
+                row.debris.wall, row.none.cpu, row.none.wall, ratio,
+                ratio <= kDebrisTarget ? "met" : "not met");
   }
 
   void PrintHeading() {
@@ -552,6 +559,10 @@ bool ParseOptions(int argc, char** argv, Options* options, int* exitCode) {
       ->type_name("PATH");
   app.add_option("--baseline", options->baseline,
                  "Another build of the plug-in, measured frame for frame alongside")
+      ->type_name("PATH");
+  app.add_option("--variant", options->variants,
+                 "More builds of the plug-in, each measured frame for frame alongside and "
+                 "labelled by its file name")
       ->type_name("PATH");
   app.add_option("--gpu", options->gpu, "GPU or software, as kiv-render --gpu")
       ->type_name("NAME|software");

@@ -157,7 +157,7 @@ void DrawDebris(DebrisPrograms& programs, const ScreenQuad& quad, RenderInputs i
     in.pieceList = lists.Tiles().Texture();
     in.reach = lists.Reach().Texture();
   }
-  RunDebrisRender(programs.render, quad, in);
+  RunDebrisRender(programs.Render(in.material->mShape), quad, in);
 }
 
 }  // namespace kiv

@@ -23,6 +23,13 @@ uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
 uniform int mShape;
+// shapeModel is a constant the assembly puts in front of this text: the shape model this
+// program draws, mShape's (0 for the flake, shard and leaf) or, for an mShape outside 0..7,
+// 8. Each program keeps only its
+// own model's code, where a software rasteriser would run all nine at every piece. The
+// model is still entered on mShape, so that what it computes meets the rest of the piece
+// through the same run-time choice as in one text for all, and is rounded the same; the
+// flake, shard and leaf stay together, as the compiler shares their outline's arithmetic.
 uniform usampler2D pieceListTex;
 uniform sampler2D reachTex;  // the lists' per-piece bounds
 uniform vec2 viewOrigin;  // the viewport's lower left corner, pixels
@@ -83,16 +90,15 @@ Placement place( vec2 pos, vec2 vel, float size, float z )
     return g;
 }
 
-// Piece i's floor shadow at the pixel, and whether the piece can show there: the pixel lies
-// in its reach and within the radius its shape can show in (row 1 of reachTex).
-bool reachPiece( int i )
+// Piece i's floor shadow at the pixel, also under pieces whose body is out of reach.
+void addShadow( int i )
 {
     ivec2 texel = ivec2( i, 0 );
     float life = texelFetch( s1Tex, texel, 0 ).x;
     // A dead piece adds nothing, not even a shadow.
     if ( life <= 0.0 )
     {
-        return false;
+        return;
     }
     vec4 S0 = texelFetch( s0Tex, texel, 0 );
     vec2 pos = S0.xy;
@@ -103,20 +109,28 @@ bool reachPiece( int i )
     Placement g = place( pos, vel, size, z );
     float sz0 = g.sz0;
     vec2 cp = g.cp;
-    vec2 dp0 = P - cp;
-
-    // Contact shadow on the floor, also under pieces whose body is out of reach.
     float hgt = pos.y - 0.03;
-    if ( hgt < 0.2 && uv.y < 0.08 )
+    if ( hgt < 0.2 )
     {
         vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
         float shadow = exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( hgt, 0.0 ) * 12.0 )
                      * ( life >= 0.001 ? 1.0 : 0.0 ) * 0.5;
         floorShadow = max( floorShadow, shadow );
     }
+}
 
+// Whether piece i may show at the pixel: within its reach and within the radius its shape
+// can show in, by the lists' own bounds (reachTex) and their slack, which err towards yes.
+// addPiece tests the reach again exactly, and beyond the visible radius what it draws is
+// too faint to count.
+bool mayShow( int i )
+{
+    vec4 b = texelFetch( reachTex, ivec2( i, 0 ), 0 );
     float visible = texelFetch( reachTex, ivec2( i, 1 ), 0 ).x;
-    return !( length( dp0 ) > g.ext ) && !( length( dp0 ) > visible );
+    float slack = 1e-4 * ( 1.0 + abs( b.x ) + abs( b.y ) + abs( b.z ) );
+    float d = length( P - b.xy );
+    // Written as "not out of reach": a value that is not a number lets the piece through.
+    return !( d > b.z + slack ) && !( d > visible + slack );
 }
 
 // Adds piece i, which can show at the pixel, to the pixel's layers and glow.
@@ -196,7 +210,7 @@ void addPiece( int i )
     float emissive = 0.0;
     vec4 c = vec4( 0.0 );
 
-    if ( mShape == 0 )
+    if ( shapeModel <= 2 && mShape == 0 )
     {
         // Torn flake.
         float th = satan( lf.y, lf.x );
@@ -205,7 +219,7 @@ void addPiece( int i )
         thick = smoothstep( rr - 0.12 - ( 1.0 - fore ) * 0.25, rr - 0.04, r ) * 0.35;
         c = texture( atlasTex, ( tile + tuv ) / TILES );
     }
-    else if ( mShape == 1 )
+    else if ( shapeModel <= 2 && mShape == 1 )
     {
         // Shard of three to five sides; the cut edge catches light.
         float nn = 3.0 + floor( fract( ph * 0.37 ) * 3.0 );
@@ -216,7 +230,7 @@ void addPiece( int i )
         c = texture( atlasTex, ( tile + tuv ) / TILES );
         c.rgb += 0.3 * thick * c.a;
     }
-    else if ( mShape == 2 )
+    else if ( shapeModel <= 2 && mShape == 2 )
     {
         // Leaf with a midrib.
         float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
@@ -226,7 +240,7 @@ void addPiece( int i )
         c.rgb *= 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x );
         c.rgb += vec3( 0.12, 0.14, 0.05 ) * exp( -lf.x * lf.x * 90.0 ) * c.a;
     }
-    else if ( mShape == 3 )
+    else if ( shapeModel == 3 && mShape == 3 )
     {
         // A small clear drop stretched along its travel, lit by itself: a clear body
         // and a bright rim reflecting the room.
@@ -241,7 +255,7 @@ void addPiece( int i )
         col += vec3( 1.0 ) * pow( max( reflect( -Lk, nd ).z, 0.0 ), 50.0 ) * 1.6;
         c = vec4( col, 0.85 + 0.15 * fr );
     }
-    else if ( mShape == 4 )
+    else if ( shapeModel == 4 && mShape == 4 )
     {
         // A cloud of three soft lobes rolling about each other.
         float rot = age * ( 0.6 + 0.4 * fract( ph ) );
@@ -252,7 +266,7 @@ void addPiece( int i )
         c = vec4( unpm( texture( atlasTex, ( tile + clamp( l * 0.15 + 0.5, 0.02, 0.98 ) ) / TILES ), vec3( 0.5 ) ), 1.0 );
         emissive = mAdditive;
     }
-    else if ( mShape == 5 )
+    else if ( shapeModel == 5 && mShape == 5 )
     {
         // A glowing point with a cross of rays.
         float tw = 0.55 + 0.45 * sin( ptime * ( 14.0 + 10.0 * fract( ph ) ) + ph * 5.0 );
@@ -262,7 +276,7 @@ void addPiece( int i )
         c = vec4( mix( unpm( texture( atlasTex, ( tile + 0.5 ) / TILES ), vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
         emissive = 1.0;
     }
-    else if ( mShape == 6 )
+    else if ( shapeModel == 6 && mShape == 6 )
     {
         // A streak along its travel, white to orange to red as it cools.
         vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
@@ -276,14 +290,14 @@ void addPiece( int i )
         c = vec4( mix( hot, vec3( 1.0, 0.35, 0.08 ), cool * 0.6 ), 1.0 );
         emissive = 1.0;
     }
-    else if ( mShape == 7 )
+    else if ( shapeModel == 7 && mShape == 7 )
     {
         // A round grain.
         m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
         precise vec2 grainAt = vec2( float( i ), 3.0 );
         c = vec4( unpm( texture( atlasTex, ( tile + 0.5 ) / TILES ), vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( grainAt ) ), 1.0 );
     }
-    else
+    else if ( shapeModel == 8 && ( mShape < 0 || mShape > 7 ) )
     {
         // A square pixel that blinks out in about 18 % of 1/15-second slots.
         precise vec2 blinkAt = vec2( float( i ), floor( ptime * 15.0 ) );
@@ -370,6 +384,15 @@ void addPiece( int i )
     }
 }
 
+// The lowest piece left in `bits`, taken out of it.
+int takeLowest( inout uvec3 bits )
+{
+    int word = bits.x != 0u ? 0 : ( bits.y != 0u ? 1 : 2 );
+    int bit = findLSB( bits[word] );
+    bits[word] &= bits[word] - 1u;
+    return word * 32 + bit;
+}
+
 void main()
 {
     vec4 f = texture( fxTex, uv );
@@ -386,30 +409,41 @@ void main()
               + texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
     env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 
-    // Two loops: the tile's pieces through the cheap shadow and reach test, then the full
-    // piece only for those that can show at this pixel. Where a GPU runs a block of pixels
-    // through a loop in step, both sides of every branch, it runs the body once more than
-    // the block's longest list: the full piece then runs about as often as pieces show,
-    // not as often as the tile lists them. Each is one loop over all 96 bits, not one per
-    // 32-bit word, for the same reason.
+    // Three loops over the tile's list: the floor shadows (in the bottom strip only), the
+    // cheap reach test, then the whole piece only for those that may show at this pixel.
+    // Where a GPU runs a block of pixels through a loop in step, both sides of every branch,
+    // the whole piece then runs about as often as pieces show, not as often as the tile
+    // lists them. Each is one loop over all 96 bits, not one per 32-bit word, for the same
+    // reason, and tests at its end: a loop that tests first runs its body once more, masked
+    // off, after the block's longest list is done.
     uvec3 listed = texelFetch( pieceListTex, ivec2( gl_FragCoord.xy - viewOrigin ) / listTile, 0 ).rgb;
     uvec3 showing = uvec3( 0u );
-    while ( any( notEqual( listed, uvec3( 0u ) ) ) )
+    // Floor shadows fall only in the bottom strip.
+    uvec3 shadowing = uv.y < 0.08 ? listed : uvec3( 0u );
+    if ( any( notEqual( shadowing, uvec3( 0u ) ) ) )
     {
-        int word = listed.x != 0u ? 0 : ( listed.y != 0u ? 1 : 2 );
-        int bit = findLSB( listed[word] );
-        listed[word] &= listed[word] - 1u;
-        if ( reachPiece( word * 32 + bit ) )
+        do
         {
-            showing[word] |= 1u << uint( bit );
-        }
+            addShadow( takeLowest( shadowing ) );
+        } while ( any( notEqual( shadowing, uvec3( 0u ) ) ) );
     }
-    while ( any( notEqual( showing, uvec3( 0u ) ) ) )
+    if ( any( notEqual( listed, uvec3( 0u ) ) ) )
     {
-        int word = showing.x != 0u ? 0 : ( showing.y != 0u ? 1 : 2 );
-        int bit = findLSB( showing[word] );
-        showing[word] &= showing[word] - 1u;
-        addPiece( word * 32 + bit );
+        do
+        {
+            int i = takeLowest( listed );
+            if ( mayShow( i ) )
+            {
+                showing[i >> 5] |= 1u << uint( i & 31 );
+            }
+        } while ( any( notEqual( listed, uvec3( 0u ) ) ) );
+    }
+    if ( any( notEqual( showing, uvec3( 0u ) ) ) )
+    {
+        do
+        {
+            addPiece( takeLowest( showing ) );
+        } while ( any( notEqual( showing, uvec3( 0u ) ) ) );
     }
 
     vec4 gB = vec4( glowB, clamp( max( max( glowB.r, glowB.g ), glowB.b ), 0.0, 1.0 ) );

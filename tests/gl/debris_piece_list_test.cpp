@@ -72,12 +72,16 @@ struct Frame {
   int pictureWidth = 331, pictureHeight = 187;  // the effect's picture (render size)
   std::array<int, 4> viewport = {0, 0, 0, 0};   // within the output; 0 x 0: all of it
   Pieces pieces{};
+  bool colourOverAlpha = false;  // red above alpha in every fourth texel of the picture
 };
 
 // Draws the frame both ways into float framebuffers, so that a difference too small for
 // 8 bits still shows; the number of channels whose bits differ.
 int BitsDiffering(DebrisBench& bench, const Frame& f) {
-  const Bytes pictureBytes = BusyPicture(f.pictureWidth, f.pictureHeight);
+  Bytes pictureBytes = BusyPicture(f.pictureWidth, f.pictureHeight);
+  if (f.colourOverAlpha) {
+    for (std::size_t i = 0; i < pictureBytes.size(); i += 16) pictureBytes[i] = 255;
+  }
   const kiv::test::ByteTexture picture(f.pictureWidth, f.pictureHeight, pictureBytes);
   const kiv::test::ByteTexture atlas(kiv::kAtlasWidth, kiv::kAtlasHeight,
                                     kiv::test::PatternAtlas());
@@ -191,6 +195,61 @@ TEST(DebrisPieceList, EdgesSizesAndViewportsMatchTheFullLoop) {
     frames.push_back(f);
   }
   for (const Frame& f : frames) EXPECT_EQ(BitsDiffering(bench, f), 0) << f.name;
+}
+
+// How many tiles of the last render's lists name no piece, and how many name one or more.
+std::array<int, 2> EmptyAndListedTiles(const kiv::PieceLists& lists) {
+  const kiv::RenderTarget& tiles = lists.Tiles();
+  std::vector<std::uint32_t> bits(static_cast<std::size_t>(tiles.Width()) * tiles.Height() * 4);
+  glBindTexture(GL_TEXTURE_2D, tiles.Texture());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, bits.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  std::array<int, 2> counts = {0, 0};
+  for (std::size_t t = 0; t < bits.size(); t += 4) {
+    ++counts[(bits[t] | bits[t + 1] | bits[t + 2]) != 0 ? 1 : 0];
+  }
+  return counts;
+}
+
+// Tiles that list no piece beside tiles that list many, at odd sizes: the pixels of the
+// empty ones are the picture as the full loop leaves it, made valid where its colour is
+// above its alpha, and the busy ones keep their pieces, in a viewport away from the
+// framebuffer's corner and over a picture of half the output's size too.
+TEST(DebrisPieceList, EmptyAndBusyTilesSideBySideMatchTheFullLoop) {
+  DebrisBench bench;
+  ASSERT_TRUE(bench.Ready());
+  const kiv::DebrisMaterial& leaf = kiv::DebrisMaterials()[kiv::test::kLeafPaper];
+  Pieces leftHalf = BusyPieces(leaf, 11u);
+  for (Piece& p : leftHalf) {
+    if (p.pos.x > 0.45f) p.life = 0.0f;
+  }
+  // Output, picture and viewport (0 x 0: all of the output) sizes.
+  const auto frame = [](const char* name, int width, int height, int pictureWidth,
+                        int pictureHeight, std::array<int, 4> viewport, const Pieces& pieces) {
+    Frame f{name};
+    f.width = width;
+    f.height = height;
+    f.pictureWidth = pictureWidth;
+    f.pictureHeight = pictureHeight;
+    f.viewport = viewport;
+    f.pieces = pieces;
+    f.colourOverAlpha = true;
+    return f;
+  };
+  Pieces onePiece{};
+  onePiece[40] = LivePiece({0.5f, 0.5f}, 0.01f, 0.0f);
+  const Frame frames[] = {
+      frame("left half busy, odd viewport", 563, 331, 517, 293, {19, 7, 517, 293}, leftHalf),
+      frame("left half busy, picture at half size", 517, 293, 259, 147, {}, leftHalf),
+      frame("one small piece", 333, 191, 333, 191, {}, onePiece),
+  };
+  for (const Frame& f : frames) {
+    EXPECT_EQ(BitsDiffering(bench, f), 0) << f.name;
+    const std::array<int, 2> tiles = EmptyAndListedTiles(bench.Lists());
+    EXPECT_GT(tiles[0], 0) << f.name << ": no empty tile";
+    EXPECT_GT(tiles[1], 0) << f.name << ": no tile lists a piece";
+  }
 }
 
 // State that is not a number or infinite draws as the full loop draws it: each field on one

@@ -55,7 +55,7 @@ foreach(name IN ITEMS main.vert pass.vert main.frag pre.frag mask.frag blur.frag
                       stab_field.frag
                       inertia.frag copy.frag input_copy.frag debris_simulation.frag
                       debris_atlas.frag debris_reach.frag debris_piece_list.frag
-                      debris_render.frag)
+                      debris_render_shape0.frag debris_render_shape8.frag)
   if(NOT EXISTS "${OUTDIR}/${name}")
     string(APPEND failures "${name}: not written\n")
   endif()
