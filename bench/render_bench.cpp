@@ -2,13 +2,16 @@
 // decoded and written again in its own codec): decode+encode alone, the plug-in
 // alone, every step of a frame one after the other, the overlapped render, and
 // the overlapped render with the encoder stubbed out (frames dropped once read
-// back). The rows take turns, round after round, and each figure is the median
-// over the rounds, so that a busy machine slows them all alike.
+// back). Each row is a benchmark repeated once per round; the repetitions of
+// all rows run interleaved in random order and each figure is the median over
+// the rounds, so that a busy machine slows them all alike.
 //
-//   kiv_render_bench [--rounds N] [--frames N]
+//   kiv_render_bench [--rounds N] [--frames N] [--benchmark_... options]
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +152,7 @@ Run RenderOnce(FrameStage& stage, const std::string& input, const Codec* output,
 }
 
 double Median(std::vector<double> values) {
+  if (values.empty()) return std::nan("");
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
@@ -163,6 +167,13 @@ struct Row {
 };
 
 int Main(int argc, char** argv) {
+  // Rounds interleaved unless the command line says otherwise (a later flag wins).
+  std::vector<char*> args{argv[0],
+                          const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+  args.insert(args.end(), argv + 1, argv + argc);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
   int rounds = 3;
   std::int64_t frames = 12;
   for (int i = 1; i < argc; ++i) {
@@ -216,14 +227,27 @@ int Main(int argc, char** argv) {
   add(std::string(kCodecs[0].name) + " encoder stubbed",
       [&] { return RenderOnce(*renderer, stubbedClip, nullptr, false, frames); });
 
-  for (int round = 0; round < rounds; ++round) {
-    for (Row& row : rows) {
-      const Run run = row.run();
-      row.fps.push_back(run.fps);
-      row.cpu.push_back(run.cpuPerFrame);
-    }
-    std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
+  for (Row& row : rows) {
+    benchmark::RegisterBenchmark(row.name.c_str(),
+                                 [&row](benchmark::State& state) {
+                                   for (auto _ : state) {
+                                     const Run run = row.run();
+                                     state.SetIterationTime(1.0 / run.fps);  // s per frame
+                                     row.fps.push_back(run.fps);
+                                     row.cpu.push_back(run.cpuPerFrame);
+                                   }
+                                   state.counters["fps"] = row.fps.back();
+                                   state.counters["cpu_ms_per_frame"] = row.cpu.back();
+                                 })
+        ->Iterations(1)
+        ->Repetitions(rounds)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\n");
 
   std::printf("%-36s %8s %14s\n", "", "fps", "CPU ms/frame");
   std::map<std::string, double> fps;
