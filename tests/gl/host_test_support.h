@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -64,8 +65,7 @@ inline std::set<GLuint> LiveProgramObjects() {
 }
 
 // Every GL object alive in the current context, by kind. GL cannot list its objects, so
-// names are probed up to a bound far above what a test run makes (Mesa hands out the
-// lowest free names); LiveGlObjects() checks the bound with fresh names.
+// names are probed up to a bound that LiveGlObjects() sets from the names GL hands out next.
 struct GlObjects {
   std::set<GLuint> programs, shaders, textures, framebuffers, buffers, vertexArrays, queries;
   bool operator==(const GlObjects& o) const {
@@ -92,8 +92,9 @@ inline std::ostream& operator<<(std::ostream& os, const GlObjects& objects) {
 }
 
 inline GlObjects LiveGlObjects() {
-  constexpr GLuint kBound = 8192;
-  // The next names GL would hand out must lie inside the probed range.
+  // The next names GL would hand out show how far the names in use reach; the scan goes
+  // to twice the highest of them (at least 8192), since a long test run in one context
+  // moves them up even when every object of it has been deleted.
   GLuint fresh[4] = {};
   glGenTextures(1, &fresh[0]);
   glGenFramebuffers(1, &fresh[1]);
@@ -109,11 +110,12 @@ inline GlObjects LiveGlObjects() {
   glDeleteBuffers(1, &fresh[2]);
   glDeleteVertexArrays(1, &fresh[3]);
   glDeleteQueries(1, &query);
+  GLuint bound = 8192;
   for (GLuint name : {fresh[0], fresh[1], fresh[2], fresh[3], query}) {
-    EXPECT_LT(name, kBound / 2) << "names run past the probed range";
+    bound = std::max(bound, 2 * name);
   }
   GlObjects objects;
-  for (GLuint name = 1; name < kBound; ++name) {
+  for (GLuint name = 1; name < bound; ++name) {
     if (glIsProgram(name) == GL_TRUE) objects.programs.insert(name);
     if (glIsShader(name) == GL_TRUE) objects.shaders.insert(name);
     if (glIsTexture(name) == GL_TRUE) objects.textures.insert(name);
